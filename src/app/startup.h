@@ -1,0 +1,48 @@
+#pragma once
+
+#include "model/parameterloader.h"
+
+#include <QString>
+
+class AppState;
+class Language;
+class Prompter;
+class ParameterStore;
+
+// Brings the run up to the point where the main window can show the table:
+// fixes the directories, settles the language and the inverter, loads the
+// Language Buffer and the parameter store. Every failure sets the abort flag
+// after the user has seen why.
+class Startup
+{
+public:
+    Startup(AppState &state, Language &language, Prompter &prompter, ParameterStore &store);
+
+    // The base directory: the working directory when it holds the program's
+    // data or settings (as when started from the program folder), else the
+    // folder of the program file, so a launcher that starts the program
+    // elsewhere still finds dat/ and lng/.
+    static QString chooseBaseDir(const QString &workingDir, const QString &programDir);
+
+    // A settings file without the language "Japanese" gains "Japanese" and
+    // "English", both without decimal comma.
+    void ensureLanguageKeys();
+
+    // Directories, inverter choice, Language Buffer and the three loads.
+    // Returns false when the abort flag is set.
+    bool SelectInverterAndLoad();
+
+    // "DXK740R <type><form> (CPU Ver.<cpu>)"
+    QString caption() const;
+
+    // Shutdown: the last directories go back to the settings file.
+    void saveDirectories();
+
+private:
+    bool chooseInverter();
+
+    AppState &m_state;
+    Language &m_lang;
+    Prompter &m_prompter;
+    ParameterStore &m_store;
+};

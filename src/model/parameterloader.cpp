@@ -1,0 +1,179 @@
+#include "parameterloader.h"
+
+#include "app/appstate.h"
+#include "app/inifile.h"
+#include "app/language.h"
+#include "app/prompter.h"
+#include "app/textcodec.h"
+#include "definitionline.h"
+#include "parameterstore.h"
+
+#include <QFileInfo>
+
+namespace {
+const QString kOpenFile2Default = QStringLiteral("Inv Type Datas (*.inv)|*.inv|Inv Capa Datas (*.cap)|*.cap");
+}
+
+ParameterLoader::ParameterLoader(AppState &state, Language &language, Prompter &prompter, ParameterStore &store)
+    : m_state(state), m_lang(language), m_prompter(prompter), m_store(store)
+{
+}
+
+void ParameterLoader::readDisp()
+{
+    const IniFile info(m_state.infoFile);
+    m_disp = info.readString(QStringLiteral("Setup"), QStringLiteral("Disp"), QStringLiteral("0*"));
+    m_store.QuickCount = info.readInteger(QStringLiteral("Setup"), QStringLiteral("Quick"), 0);
+}
+
+void ParameterLoader::abortWith(int message)
+{
+    m_prompter.message(m_lang.caption(), m_lang.Message(message), Prompter::Icon::Warning, Prompter::Buttons::Ok);
+    m_state.abort = true;
+}
+
+QString ParameterLoader::pickDataFile(int filterIndex)
+{
+    Prompter::FileRequest req;
+    req.title = m_lang.LangText(QStringLiteral("Main"), QStringLiteral("ToolB3"), QStringLiteral("Open"));
+    req.directory = m_state.dataDir;
+    req.filter = m_lang.LangText(QStringLiteral("Main"), QStringLiteral("OpenFile2"), kOpenFile2Default);
+    req.filterIndex = filterIndex;
+    return m_prompter.openFile(req).path;
+}
+
+ParameterLoader::Result ParameterLoader::LoadDefinitions()
+{
+    readDisp();
+    const QString file = m_state.choice.typeName + u'(' + m_state.choice.lang3 + QStringLiteral(").inv");
+    QString path = joinPath(m_state.dataDir, file);
+    QStringList lines;
+    if (!readTextLines(path, &lines, MaxLines + 1, MaxLineBytes)) {
+        m_prompter.message(m_lang.caption(), m_lang.Message(7), Prompter::Icon::Warning, Prompter::Buttons::Ok);
+        path = pickDataFile(0);
+        if (path.isEmpty() || !readTextLines(path, &lines, MaxLines + 1, MaxLineBytes)) {
+            abortWith(86);
+            return Result::Aborted;
+        }
+        // A definition file picked by hand brings its own data directory.
+        const QFileInfo picked(path);
+        m_state.dataDir = picked.absolutePath();
+        m_state.infoFile = joinPath(m_state.dataDir, QStringLiteral("Info.ini"));
+        const IniFile info(m_state.infoFile);
+        m_state.choice.typeName = info.readString(QStringLiteral("Info"), QStringLiteral("Type"), QStringLiteral("-"));
+        m_state.choice.cpuCode = info.readString(QStringLiteral("Info"), QStringLiteral("Cpu"), QStringLiteral("-"));
+        readDisp();
+    }
+
+    const bool dispPrefix = m_disp != QLatin1String("0*");
+    const QString prefix = m_disp.left(2);
+    std::vector<ParameterStore::ParaRow> rows;
+    rows.reserve(size_t(qMin(lines.size(), qsizetype(MaxLines))));
+    int displayLimit = -1;
+    for (int n = 0; n < lines.size() && n < MaxLines; ++n) {
+        const QString &line = lines.at(n);
+        if (line.size() < 7)
+            break;
+        ParameterStore::ParaRow row = splitDefinitionLine(line);
+        row[Para::No] = QString::number(n);
+        const QString &comNo = row[Para::ComNo];
+        if ((dispPrefix && comNo.left(2) == prefix) || comNo.startsWith(u'0'))
+            displayLimit = n;
+        rows.push_back(std::move(row));
+    }
+    m_store.setDefinitions(std::move(rows));
+    m_store.displayLimit = displayLimit;
+    m_store.shownLimit = displayLimit;
+    return Result::Ok;
+}
+
+ParameterLoader::Result ParameterLoader::LoadCapacity()
+{
+    const InverterChoice &c = m_state.choice;
+    QString path = joinPath(m_state.dataDir, c.typeName + c.formName + QStringLiteral(".cap"));
+    QStringList lines;
+    const int maxLines = qMax(m_store.count(), 0);
+    if (!readTextLines(path, &lines, maxLines, MaxLineBytes)) {
+        m_prompter.message(m_lang.caption(), m_lang.Message(8), Prompter::Icon::Warning, Prompter::Buttons::Ok);
+        path = pickDataFile(1);
+        if (path.isEmpty()) {
+            abortWith(86);
+            return Result::Aborted;
+        }
+        const QString stem = QFileInfo(path).fileName().chopped(qMin(qsizetype(4), QFileInfo(path).fileName().size()));
+        const QString head = c.typeName + u'-';
+        if (!stem.startsWith(head) || !readTextLines(path, &lines, maxLines, MaxLineBytes)) {
+            abortWith(10);
+            return Result::Aborted;
+        }
+        m_state.choice.formName = stem.mid(c.typeName.size());
+    }
+
+    m_store.capacityList.clear();
+    m_store.capacityRefList.clear();
+    for (const QString &line : std::as_const(lines)) {
+        if (line.isEmpty())
+            break;
+        const QStringList fields = splitFields(line);
+        m_store.capacityList << fields.first();
+        const int i = m_store.IndexOfComNo(fields.first());
+        if (i >= 0)
+            m_store.setDef(i, Para::Default, fields.last());
+    }
+
+    const IniFile info(m_state.infoFile);
+    const QString cv = QStringLiteral("Disp CV");
+    for (int i = 0; i < m_store.count(); ++i) {
+        if (m_store.def(i, Para::DIndex) == QLatin1String("1")
+            && m_store.capacityList.contains(m_store.def(i, Para::Default)))
+            m_store.capacityRefList << m_store.def(i, Para::ComNo);
+        const QString &comNo = m_store.def(i, Para::ComNo);
+        m_store.setDef(i, Para::CurrentVoltIndex, info.hasKey(cv, comNo) ? info.readString(cv, comNo) : QString());
+    }
+    return Result::Ok;
+}
+
+ParameterLoader::Result ParameterLoader::InitValues()
+{
+    ParameterStore &s = m_store;
+    s.resizeValues();
+    const QString zero = QStringLiteral("0");
+    for (int i = 0; i < s.count(); ++i) {
+        bool ok = false;
+        const int dindex = s.def(i, Para::DIndex).toInt(&ok);
+        if (!ok) {
+            m_prompter.message(m_lang.caption(), m_lang.conversionError(), Prompter::Icon::Error,
+                               Prompter::Buttons::Ok);
+            return Result::Reselect;
+        }
+        s.setVal(i, UP::Value, dindex != 0 ? s.ResolveDefault(s.def(i, Para::Default)) : s.def(i, Para::Default));
+        const QString &hindex = s.def(i, Para::HIndex);
+        s.setVal(i, UP::HValue, hindex != zero ? s.ResolveDefault(s.def(i, Para::High)) : s.def(i, Para::High));
+        const QString &lindex = s.def(i, Para::LIndex);
+        if (lindex == zero) {
+            s.setVal(i, UP::LValue, s.def(i, Para::Low));
+        } else {
+            QString low = s.ResolveDefault(s.def(i, Para::Low));
+            // Negated, not just prefixed: a negative referenced default must
+            // not become an unreadable "--5".
+            if (lindex == QLatin1String("-1"))
+                low = low.startsWith(u'-') ? low.mid(1) : u'-' + low;
+            s.setVal(i, UP::LValue, low);
+        }
+        for (int col : {UP::ChangeIndex, UP::WriteIndex, UP::HexIndex, UP::BlindIndex, UP::SelectIndex,
+                        UP::OneSelectIndex, UP::CommErrIndex})
+            s.setVal(i, col, zero);
+        s.setVal(i, UP::No, QString::number(i));
+    }
+    return Result::Ok;
+}
+
+ParameterLoader::Result ParameterLoader::loadAll()
+{
+    Result r = LoadDefinitions();
+    if (r == Result::Ok)
+        r = LoadCapacity();
+    if (r == Result::Ok)
+        r = InitValues();
+    return r;
+}

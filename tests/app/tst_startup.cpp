@@ -1,0 +1,230 @@
+#include "app/singleinstance.h"
+#include "app/startup.h"
+#include "loadenv.h"
+#include "testdata.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTest>
+#include <QThread>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void baseDirectory();
+    void languageKeysAdded_data();
+    void languageKeysAdded();
+    void loadsTheChosenInverter();
+    void lastChoice_data();
+    void lastChoice();
+    void languageChoice_data();
+    void languageChoice();
+    void noInverterFolderAborts();
+    void missingLanguageAbortsBeforeLoading();
+    void directoriesComeBack();
+    void singleInstanceAcrossProcesses();
+};
+
+void TestStartup::baseDirectory()
+{
+    TestTree withData;
+    withData.write(QStringLiteral("lng/English.ini"), "[General]\nMessage1=x\n");
+    TestTree empty;
+    empty.write(QStringLiteral("nothing.txt"), "");
+    QCOMPARE(Startup::chooseBaseDir(withData.path(), QStringLiteral("/opt/x")), withData.path());
+    QCOMPARE(Startup::chooseBaseDir(empty.path(), QStringLiteral("/opt/x")), QStringLiteral("/opt/x"));
+}
+
+void TestStartup::languageKeysAdded_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("no file") << QByteArray() << QByteArray("[Language]\nJapanese=0\nEnglish=0\n");
+    QTest::newRow("no Japanese") << QByteArray("[Language]\nGerman=1\n")
+                                 << QByteArray("[Language]\nGerman=1\nJapanese=0\nEnglish=0\n");
+    QTest::newRow("already there") << QByteArray("[Language]\nEnglish=0\nJapanese=0\n")
+                                   << QByteArray("[Language]\nEnglish=0\nJapanese=0\n");
+}
+
+void TestStartup::languageKeysAdded()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    TestTree tree;
+    if (!before.isEmpty())
+        tree.write(QStringLiteral("DXK740R.ini"), before);
+    LoadEnv env;
+    env.state.setBaseDir(tree.path());
+    Startup(env.state, env.lang, env.prompter, env.store).ensureLanguageKeys();
+    QCOMPARE(tree.read(QStringLiteral("DXK740R.ini")), after);
+}
+
+void TestStartup::loadsTheChosenInverter()
+{
+    TestTree tree;
+    tree.writeMinimalInstall();
+    LoadEnv env;
+    env.state.setBaseDir(tree.path());
+    Startup startup(env.state, env.lang, env.prompter, env.store);
+    QVERIFY(startup.SelectInverterAndLoad());
+    QVERIFY(!env.state.abort);
+    QCOMPARE(startup.caption(), QStringLiteral("DXK740R QRT1-2004 (CPU Ver.V010)"));
+    QCOMPARE(env.store.count(), 10);
+    QCOMPARE(env.store.shownLimit, env.store.displayLimit);
+    QCOMPARE(env.state.dataDir, tree.filePath(QStringLiteral("dat/QRT1(V010)")));
+    QCOMPARE(env.state.paraHelpFile, tree.filePath(QStringLiteral("dat/QRT1(V010)/QRT1(Eng).chm")));
+    QCOMPARE(env.state.choice.typeCode, 7);
+    QCOMPARE(env.state.choice.formCode, 1);
+    QCOMPARE(env.state.choice.cpuNumber, 10);
+    const Settings &s = env.state.settings;
+    QCOMPARE(s.readString(QStringLiteral("Default"), QStringLiteral("InvType")), QStringLiteral("QRT1"));
+    QCOMPARE(s.readString(QStringLiteral("Default"), QStringLiteral("InvForm")), QStringLiteral("-2004"));
+    QCOMPARE(s.readString(QStringLiteral("Default"), QStringLiteral("InvCpu")), QStringLiteral("V010"));
+    QCOMPARE(s.readInteger(QStringLiteral("Default"), QStringLiteral("InvFormNo"), -1), 0);
+    QVERIFY(env.prompter.shown().isEmpty());
+}
+
+void TestStartup::lastChoice_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("form");
+    QTest::newRow("still on disk") << "-4015" << "-4015";
+    QTest::newRow("vanished") << "-9999" << "-2004";
+}
+
+void TestStartup::lastChoice()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, form);
+    TestTree tree;
+    tree.writeMinimalInstall();
+    tree.write(QStringLiteral("DXK740R.ini"),
+               ("[Language]\nEnglish=0\nJapanese=0\n[Default]\nInvType=QRT1\nInvCpu=V010\nInvForm=" + stored + "\n").toUtf8());
+    LoadEnv env;
+    env.state.setBaseDir(tree.path());
+    QVERIFY(Startup(env.state, env.lang, env.prompter, env.store).SelectInverterAndLoad());
+    QCOMPARE(env.state.choice.formName, form);
+}
+
+void TestStartup::languageChoice_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("comma");
+    QTest::newRow("CheckLang 999 takes the first") << QByteArray("[Default]\nLangNo=1\n") << "English" << false;
+    QTest::newRow("LangNo honoured") << QByteArray("[Default]\nLangNo=1\n[Options]\nCheckLang=1\n") << "German" << true;
+    QTest::newRow("negative LangNo") << QByteArray("[Default]\nLangNo=-1\n[Options]\nCheckLang=1\n") << "English" << false;
+}
+
+void TestStartup::languageChoice()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, language);
+    QFETCH(bool, comma);
+    TestTree tree;
+    tree.writeMinimalInstall();
+    tree.write(QStringLiteral("DXK740R.ini"), "[Language]\nEnglish=0\nGerman=1\nJapanese=0\n" + settings);
+    tree.write(QStringLiteral("lng/German.ini"), TestTree::languageFile(110));
+    tree.write(QStringLiteral("dat/QRT1(V010)/QRT1(Ger).inv"), TestTree::minimalDefinitions().join(u'\n').toUtf8());
+    LoadEnv env;
+    env.state.setBaseDir(tree.path());
+    QVERIFY(Startup(env.state, env.lang, env.prompter, env.store).SelectInverterAndLoad());
+    QCOMPARE(env.state.choice.language, language);
+    QCOMPARE(env.state.choice.decimalComma, comma);
+    QCOMPARE(env.state.langFile, tree.filePath(QStringLiteral("lng/") + language + QStringLiteral(".ini")));
+}
+
+void TestStartup::noInverterFolderAborts()
+{
+    TestTree tree;
+    tree.writeMinimalInstall();
+    QDir(tree.filePath(QStringLiteral("dat/QRT1(V010)"))).removeRecursively();
+    tree.write(QStringLiteral("dat/XRT1(V010)/Info.ini"), "[Info]\n"); // not a type folder
+    LoadEnv env;
+    env.state.setBaseDir(tree.path());
+    QVERIFY(!Startup(env.state, env.lang, env.prompter, env.store).SelectInverterAndLoad());
+    QVERIFY(env.state.abort);
+    // Read by key from the language file: the test file holds "M94", "M86".
+    QCOMPARE(env.prompter.texts(), QStringList{QStringLiteral("M94\nM86")});
+}
+
+void TestStartup::missingLanguageAbortsBeforeLoading()
+{
+    TestTree tree;
+    tree.writeMinimalInstall();
+    tree.remove(QStringLiteral("lng/English.ini"));
+    LoadEnv env;
+    env.state.setBaseDir(tree.path());
+    QVERIFY(!Startup(env.state, env.lang, env.prompter, env.store).SelectInverterAndLoad());
+    QVERIFY(env.state.abort);
+    QCOMPARE(env.prompter.texts(),
+             QStringList({QStringLiteral("Not found Language data file."), QStringLiteral("DXK740R is closed.")}));
+    QCOMPARE(env.store.count(), 0);
+}
+
+void TestStartup::directoriesComeBack()
+{
+    TestTree tree;
+    tree.writeMinimalInstall();
+    {
+        LoadEnv env;
+        env.state.setBaseDir(tree.path());
+        Startup startup(env.state, env.lang, env.prompter, env.store);
+        QVERIFY(startup.SelectInverterAndLoad());
+        QCOMPARE(env.state.saveDir, tree.path());
+        env.state.saveDir = QStringLiteral("/srv/params");
+        env.state.loadDir = QStringLiteral("/srv/in");
+        env.state.monDir = QStringLiteral("/srv/mon");
+        startup.saveDirectories();
+    }
+    LoadEnv env;
+    env.state.setBaseDir(tree.path());
+    QVERIFY(Startup(env.state, env.lang, env.prompter, env.store).SelectInverterAndLoad());
+    QCOMPARE(env.state.saveDir, QStringLiteral("/srv/params"));
+    QCOMPARE(env.state.loadDir, QStringLiteral("/srv/in"));
+    QCOMPARE(env.state.monDir, QStringLiteral("/srv/mon"));
+}
+
+void TestStartup::singleInstanceAcrossProcesses()
+{
+    TestTree tree;
+    qputenv("DXK740R_LOCK_DIR", tree.path().toUtf8());
+    QProcess holder;
+    holder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold-lock")});
+    QVERIFY(holder.waitForReadyRead(10000));
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("locked"));
+
+    SingleInstance second(QStringLiteral("DXK740R"));
+    QVERIFY(!second.tryLock());
+
+    // A run that dies without cleaning up does not keep the lock.
+    ::kill(pid_t(holder.processId()), SIGKILL);
+    QVERIFY(holder.waitForFinished(10000));
+    QVERIFY(QFile::exists(second.lockPath()));
+    QVERIFY(second.tryLock());
+    SingleInstance third(QStringLiteral("DXK740R"));
+    QVERIFY(!third.tryLock());
+}
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--hold-lock") == 0) {
+        SingleInstance lock(QStringLiteral("DXK740R"));
+        if (!lock.tryLock())
+            return 3;
+        std::puts("locked");
+        std::fflush(stdout);
+        QThread::sleep(60);
+        return 0;
+    }
+    QCoreApplication app(argc, argv);
+    TestStartup test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_startup.moc"

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/appstate.h"
+#include "app/language.h"
+#include "app/scriptedprompter.h"
+#include "model/parameterloader.h"
+#include "model/parameterstore.h"
+
+// The objects a load needs, wired as the program wires them, with a
+// scripted prompter. Messages of the store (Message33) reach the prompter.
+struct LoadEnv
+{
+    AppState state;
+    Language lang;
+    ScriptedPrompter prompter;
+    ParameterStore store;
+
+    LoadEnv()
+    {
+        store.onResolveError = [this](int m) {
+            prompter.message(lang.caption(), lang.Message(m), Prompter::Icon::Warning, Prompter::Buttons::Ok);
+        };
+    }
+
+    // Chooses an inverter in the base directory without the type selection.
+    void choose(const QString &base, const QString &language, const QString &type, const QString &cpu,
+                const QString &form)
+    {
+        state.setBaseDir(base);
+        const int no = int(state.languageList().indexOf(language));
+        state.selectLanguage(no < 0 ? 0 : no);
+        state.choice.language = language;
+        state.choice.lang3 = language.left(3);
+        state.choice.typeName = type;
+        state.choice.cpuCode = cpu;
+        state.choice.formName = form;
+        state.setInverterPaths();
+        lang.loadBufferFrom(state.langFile);
+    }
+
+    ParameterLoader loader() { return ParameterLoader(state, lang, prompter, store); }
+};
