@@ -3,6 +3,7 @@
 #include "app/scriptedprompter.h"
 #include "testdata.h"
 
+#include <QFile>
 #include <QTest>
 
 class TestLanguage : public QObject
@@ -18,6 +19,8 @@ private Q_SLOTS:
     void missingFile();
     void fileWithoutMessagesAborts();
     void shippedLanguagesAreComplete();
+    void damagedLanguageFiles_data();
+    void damagedLanguageFiles();
 };
 
 void TestLanguage::bufferByPosition_data()
@@ -149,6 +152,48 @@ void TestLanguage::shippedLanguagesAreComplete()
                 continue; // its keys are the labels themselves
             QCOMPARE(ini.keys(section), english.keys(section));
         }
+    }
+}
+
+void TestLanguage::damagedLanguageFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("sparseSize"); // > 0: a file of this many zero bytes
+    QTest::addColumn<int>("messages");      // -1: refused as not valid
+    QByteArray binary;
+    for (int i = 0; i < 50000; ++i)
+        binary += char((i * 131) & 0xFF);
+    QTest::newRow("binary") << binary << qint64(0) << -1;
+    QTest::newRow("truncated mid-key") << QByteArray("[General]\nMessage1=Confirmation\nMessa") << qint64(0) << 1;
+    QTest::newRow("10,000-character lines")
+        << QByteArray("[General]\nMessage1=" + QByteArray(10000, 'x') + "\nMessage2=" + QByteArray(10000, 'y') + "\n")
+        << qint64(0) << 2;
+    QTest::newRow("100 MB") << QByteArray() << qint64(100) * 1024 * 1024 << -1;
+}
+
+void TestLanguage::damagedLanguageFiles()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, sparseSize);
+    QFETCH(int, messages);
+    TestTree tree;
+    tree.write(QStringLiteral("lng/English.ini"), bytes);
+    if (sparseSize > 0) {
+        QFile f(tree.filePath(QStringLiteral("lng/English.ini")));
+        QVERIFY(f.resize(sparseSize));
+    }
+    AppState state;
+    state.setBaseDir(tree.path());
+    state.langFile = tree.filePath(QStringLiteral("lng/English.ini"));
+    ScriptedPrompter prompter;
+    Language lang;
+    QCOMPARE(lang.loadBuffer(state, prompter), messages > 0);
+    if (messages > 0) {
+        QCOMPARE(lang.messageList().size(), messages);
+        QVERIFY(prompter.shown().isEmpty());
+    } else {
+        QVERIFY(state.abort);
+        QVERIFY(prompter.texts().first().startsWith(Language::notValidText()));
     }
 }
 

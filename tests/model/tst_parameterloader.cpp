@@ -278,6 +278,7 @@ void TestParameterLoader::damagedFilesNeverHang_data()
     QTest::newRow("10,000-character lines") << longLines << 30;
     QTest::newRow("truncated mid-line") << QByteArray("0000,0,0,Status,F00,,2,0,0,65535,0,0,#,1,-,0\n0001,0,5,Ma") << 2;
     QTest::newRow("commas only") << QByteArray(5000, ',') << 1;
+    QTest::newRow("100 MB without a line end") << QByteArray("sparse") << 1;
 }
 
 void TestParameterLoader::damagedFilesNeverHang()
@@ -287,6 +288,10 @@ void TestParameterLoader::damagedFilesNeverHang()
     setUp();
     m_tree->write(QStringLiteral("dat/QRT1(V010)/QRT1(Eng).inv"), definitions);
     m_tree->write(QStringLiteral("dat/QRT1(V010)/QRT1-2004.cap"), definitions);
+    if (definitions == "sparse") {
+        QFile f(m_tree->filePath(QStringLiteral("dat/QRT1(V010)/QRT1(Eng).inv")));
+        QVERIFY(f.resize(qint64(100) * 1024 * 1024));
+    }
     const Result r = m_env->loader().loadAll();
     QVERIFY(r == Result::Ok || r == Result::Reselect);
     if (count >= 0)

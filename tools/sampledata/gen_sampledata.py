@@ -15,6 +15,7 @@ import os
 import shutil
 import sys
 
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from params import UNITS, build            # noqa: E402
@@ -256,14 +257,15 @@ def cap_lines(v, form):
 def cap_values(v, form):
     vals = {}
     for line in cap_lines(v, form):
-        f = split_fields(line)
+        f, _ = split_fields(line)
         vals[f[0]] = f[-1]
     return vals
 
 
 def split_fields(line):
     """Field splitting of definition and capacity lines: commas outside
-    double quotes separate; white space outside quotes is dropped."""
+    double quotes separate; white space outside quotes is dropped. Also
+    tells whether a quote was left open."""
     fields, cur, inq = [], [], False
     for ch in line:
         if ch == '"':
@@ -274,7 +276,7 @@ def split_fields(line):
         elif inq or not ch.isspace():
             cur.append(ch)
     fields.append(''.join(cur))
-    return fields
+    return fields, inq
 
 
 # ------------------------------------------------------------ Info.ini

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class ParameterStore;
+
+// The one set of rules between raw values (the drive's integers, kept as
+// decimal text in the store) and the texts the user reads and types:
+// scaled decimals, hexadecimal, ampere and volt. Every part of the program
+// that shows or reads a value goes through here.
+class ValueConversion
+{
+public:
+    explicit ValueConversion(const ParameterStore &store) : m_store(store) {}
+
+    // Numbers are written with a comma when the language asks for it.
+    bool DecimalComma = false;
+    // Bases of the current and voltage display.
+    double RatedCurrent = 0.0;
+    double BaseVoltage = 0.0;
+    // Set by ClampToLimits when it had to clamp.
+    bool OutOfRange = false;
+    // Told the message number of a refusal the user must see (Message43).
+    std::function<void(int message)> onMessage;
+
+    // Raw value of a parameter by its communication number ("91" is "0091");
+    // -1 when the text is empty or names no parameter.
+    qint64 ValueOfComNo(const QString &comNo) const;
+
+    // Limits from the current values of referenced parameters. A reference
+    // to a parameter that does not exist keeps the limit resolved at load.
+    double upperLimit(int index) const;
+    double lowerLimit(int index) const;
+    // The limits as text for HValue and LValue.
+    QString upperLimitText(int index) const;
+    QString lowerLimitText(int index) const;
+
+    // The value clamped to the parameter's limits. Text that is no number
+    // shows Message43 and gives the current value.
+    double ClampToLimits(const QString &rawText, int index);
+
+    // Fixed point in a field of 8 characters, decimals by TMul.
+    QString FormatDecimal(int index, double scaled) const;
+    static int decimalsOf(const QString &tmul);
+
+    // Upper-case hexadecimal of the 32-bit pattern; a value that is no
+    // 32-bit integer (after rounding to the nearest integer) gives ok=false.
+    static QString ValueToHex(double raw, bool *ok = nullptr);
+    // Hexadecimal digits to a raw value: signed 32-bit for a signed
+    // parameter, else unsigned. ok=false for digits that are no 32-bit number.
+    qint64 HexToValue(const QString &digits, int index, bool *ok) const;
+
+    // The text of the current display mode: ampere or volt for current and
+    // voltage parameters, else NormalText.
+    QString DisplayText(const QString &rawText, int index) const;
+    // "h" + hexadecimal when the parameter shows hexadecimal, else the
+    // scaled decimal. Text that is no number is shown as it is.
+    QString NormalText(const QString &rawText, int index) const;
+
+    // An entry in ampere or volt as a percentage of the base, with as many
+    // decimals as Mul gives. Other entries come back unchanged.
+    QString PercentFromEntry(const QString &entry, int index) const;
+
+    // A 32-bit word received from the drive, by width and sign.
+    QString RawFromDrive(quint32 word, int index) const;
+
+    // RatedCurrent from FE70 (else FB58); BaseVoltage from FE71, else the
+    // voltage-class digit of the form name (third character when the form
+    // starts with "S", else the second) times 100.
+    void computeBases(const QString &formName);
+    static double voltageOfForm(const QString &formName);
+
+    // Mul of a parameter as an integer (1 when unreadable or not positive).
+    int mulOf(int index) const;
+
+private:
+    double referencedValue(const QString &comNo, bool *found) const;
+
+    const ParameterStore &m_store;
+};
