@@ -1,25 +1,11 @@
 #include "editor/valueconversion.h"
 #include "model/definitionline.h"
 #include "model/parameterstore.h"
+#include "storefill.h"
 
 #include <QTest>
 
 namespace {
-
-// A store with literal values: Value = Default, HValue = High, LValue = Low.
-void fill(ParameterStore &store, const QStringList &lines)
-{
-    std::vector<ParameterStore::ParaRow> rows;
-    for (const QString &l : lines)
-        rows.push_back(splitDefinitionLine(l));
-    store.setDefinitions(std::move(rows));
-    for (int i = 0; i < store.count(); ++i) {
-        store.setVal(i, UP::Value, store.def(i, Para::Default));
-        store.setVal(i, UP::HValue, store.def(i, Para::High));
-        store.setVal(i, UP::LValue, store.def(i, Para::Low));
-        store.setVal(i, UP::HexIndex, QStringLiteral("0"));
-    }
-}
 
 const QStringList kLines = {
     QStringLiteral("0001,0,1234,Freq,F01,Hz,2,0,0,60000,0,0,#.##,100,,0,0"),   // 0
@@ -66,7 +52,7 @@ private:
 
 void TestValueConversion::init()
 {
-    fill(m_store, kLines);
+    fillStore(m_store, kLines);
 }
 
 void TestValueConversion::formatDecimal_data()
@@ -319,7 +305,7 @@ void TestValueConversion::bases()
     QFETCH(QString, form);
     QFETCH(double, current);
     QFETCH(double, voltage);
-    fill(m_store, kLines + extra);
+    fillStore(m_store, kLines + extra);
     ValueConversion conv(m_store);
     conv.computeBases(form);
     QCOMPARE(conv.RatedCurrent, current);
