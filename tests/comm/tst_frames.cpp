@@ -1,0 +1,242 @@
+#include "comm/frames.h"
+
+#include <QTest>
+
+using namespace Frames;
+
+namespace {
+
+Request req(Protocol p, char cmd, const char *comNo, qint64 value = 0, int size = 2)
+{
+    Request r;
+    r.protocol = p;
+    r.command = cmd;
+    r.comNo = QLatin1String(comNo);
+    r.value = value;
+    r.dataSize = size;
+    return r;
+}
+
+QByteArray withSum(QByteArray b)
+{
+    b.append(char(SumCheck(b, int(b.size()) - 1)));
+    return b;
+}
+
+QByteArray withCrc(QByteArray b)
+{
+    const quint16 crc = Crc16(b.constData(), b.size());
+    b.append(char(crc & 0xFF));
+    b.append(char(crc >> 8));
+    return b;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Frames::Request)
+Q_DECLARE_METATYPE(Frames::LineError)
+
+class TestFrames : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void checksums();
+    void requests_data();
+    void requests();
+    void replies_data();
+    void replies();
+    void parseRequests_data();
+    void parseRequests();
+};
+
+void TestFrames::checksums()
+{
+    QCOMPARE(SumCheck(QByteArray::fromHex("2f52fb07"), 3), quint8(0x83));
+    QCOMPARE(SumCheck(QByteArray::fromHex("2f52fb07"), 1), quint8(0x81));
+    QCOMPARE(Crc16("\xFB\x03\xFB\x07\x00\x01", 6), quint16(0xB510));
+    QCOMPARE(Crc16("123456789", 9), quint16(0x4B37)); // the CRC-16/MODBUS check value
+    QCOMPARE(HexPairToByte(u'F', u'b'), quint8(0xFB));
+    QCOMPARE(HexPairToByte(u'r', u'3'), quint8((255 * 16 + 3) & 0xFF));
+}
+
+void TestFrames::requests_data()
+{
+    QTest::addColumn<Request>("request");
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<int>("replyLength");
+    const auto M = Protocol::Morvane;
+    const auto B = Protocol::Modbus;
+
+    QTest::newRow("2f52fb0783 read FB07") << req(M, 'R', "FB07") << QByteArray::fromHex("2f52fb0783") << 7;
+    Request n = req(M, 'R', "FB07");
+    n.setNumber = true;
+    n.number = 5;
+    QTest::newRow("2f0552fb0788 with number 5") << n << QByteArray::fromHex("2f0552fb0788") << 8;
+    Request bc = req(M, 'R', "FB07");
+    bc.broadcast = true;
+    QTest::newRow("2fff52fb07 broadcast") << bc << withSum(QByteArray::fromHex("2fff52fb07")) << 8;
+    QTest::newRow("lower-case number") << req(M, 'R', "fb07") << QByteArray::fromHex("2f52fb0783") << 7;
+    QTest::newRow("16-bit write") << req(M, 'P', "FB91", 743) << withSum(QByteArray::fromHex("2f50fb9102e7")) << 7;
+    QTest::newRow("16-bit write of -1") << req(M, 'W', "0001", -1) << withSum(QByteArray::fromHex("2f570001ffff")) << 7;
+    QTest::newRow("32-bit write 100000") << req(M, 'P', "0100", 100000, 4)
+                                         << withSum(QByteArray::fromHex("2f4c5001000001 86a0"))
+                                         << 10;
+    Request n4 = req(M, 'P', "0100", 100000, 4);
+    n4.setNumber = true;
+    n4.number = 63;
+    QTest::newRow("32-bit write with number") << n4 << withSum(QByteArray::fromHex("2f3f4c500100000186a0")) << 11;
+    QTest::newRow("32-bit read") << req(M, 'R', "0100", 0, 4) << withSum(QByteArray::fromHex("2f4c520100")) << 10;
+    QTest::newRow("display block FC10") << req(M, 'R', "FC10") << withSum(QByteArray::fromHex("2f52fc10")) << 15;
+    QTest::newRow("fc10 in lower case is no block") << req(M, 'R', "fc10") << withSum(QByteArray::fromHex("2f52fc10")) << 7;
+
+    QTest::newRow("fb03fb07000110b5 modbus read") << req(B, 'R', "FB07") << QByteArray::fromHex("fb03fb07000110b5") << 7;
+    Request mn = req(B, 'R', "FB07");
+    mn.setNumber = true;
+    mn.number = 1;
+    QTest::newRow("modbus unit 1") << mn << withCrc(QByteArray::fromHex("0103fb070001")) << 7;
+    Request mb = req(B, 'P', "FB91", 743);
+    mb.broadcast = true;
+    QTest::newRow("modbus broadcast write") << mb << withCrc(QByteArray::fromHex("0006fb9102e7")) << 8;
+    QTest::newRow("modbus write of -1") << req(B, 'W', "0001", -1) << withCrc(QByteArray::fromHex("fb060001ffff")) << 8;
+    QTest::newRow("modbus 32-bit travels as 16") << req(B, 'P', "0100", 100000, 4)
+                                                 << withCrc(QByteArray::fromHex("fb06010086a0")) << 8;
+    QTest::newRow("modbus FC10 asks five registers") << req(B, 'R', "FC10") << withCrc(QByteArray::fromHex("fb03fc100005")) << 15;
+    QTest::newRow("modbus FC10 write asks five too") << req(B, 'P', "FC10", 3) << withCrc(QByteArray::fromHex("fb06fc100005")) << 8;
+
+    Request bn = req(M, 'R', "0998", 0, 4);
+    bn.byNumber = true;
+    bn.setNumber = true;
+    bn.number = 3;
+    QTest::newRow("by number: 2-byte, no number") << bn << withSum(QByteArray::fromHex("2f520998")) << 7;
+    Request bo = req(M, 'R', "0000");
+    bo.byNumber = true;
+    bo.omitLeader = true;
+    QTest::newRow("by number without leader") << bo << QByteArray::fromHex("52000052") << 7;
+    Request bmn = req(B, 'R', "0000");
+    bmn.byNumber = true;
+    bmn.setNumber = true;
+    bmn.number = 1;
+    QTest::newRow("by number: modbus address 251") << bmn << withCrc(QByteArray::fromHex("fb0300000001")) << 7;
+    Request bmo = bmn;
+    bmo.omitLeader = true;
+    QByteArray tail = QByteArray::fromHex("0300000001");
+    const quint16 crc = Crc16(QByteArray::fromHex("030000000100").constData(), 6);
+    tail.append(char(crc & 0xFF));
+    tail.append(char(crc >> 8));
+    QTest::newRow("by number: modbus without address") << bmo << tail << 7;
+}
+
+void TestFrames::requests()
+{
+    QFETCH(Request, request);
+    QFETCH(QByteArray, frame);
+    QFETCH(int, replyLength);
+    QCOMPARE(encodeRequest(request).toHex(' '), frame.toHex(' '));
+    QCOMPARE(expectedReplyLength(request), replyLength);
+}
+
+void TestFrames::replies_data()
+{
+    QTest::addColumn<Request>("request");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<LineError>("error");
+    QTest::addColumn<quint32>("value");
+    const auto M = Protocol::Morvane;
+    const auto B = Protocol::Modbus;
+    using E = LineError;
+
+    QTest::newRow("morvane read") << req(M, 'R', "FB07") << withSum(QByteArray::fromHex("2f52fb070015")) << E::None << 21u;
+    QTest::newRow("morvane read, extra bytes ignored") << req(M, 'R', "FB07")
+                                                       << withSum(QByteArray::fromHex("2f52fb070015")) + "xx" << E::None << 21u;
+    QTest::newRow("morvane bad sum") << req(M, 'R', "FB07") << QByteArray::fromHex("2f52fb07001500") << E::Checksum << 0u;
+    QTest::newRow("morvane short") << req(M, 'R', "FB07") << QByteArray::fromHex("2f52fb0700") << E::Timeout << 0u;
+    QTest::newRow("morvane other number echoed") << req(M, 'R', "FB07") << withSum(QByteArray::fromHex("2f52fb050015"))
+                                                 << E::EchoMismatch << 0u;
+    QTest::newRow("morvane other command echoed") << req(M, 'P', "FB91", 743) << withSum(QByteArray::fromHex("2f57fb9102e7"))
+                                                  << E::EchoMismatch << 0u;
+    Request n = req(M, 'R', "FB07");
+    n.setNumber = true;
+    n.number = 5;
+    QTest::newRow("morvane with number") << n << withSum(QByteArray::fromHex("2f0552fb070015")) << E::None << 21u;
+    QTest::newRow("morvane another inverter") << n << withSum(QByteArray::fromHex("2f0652fb070015")) << E::EchoMismatch << 0u;
+    QTest::newRow("morvane 32-bit") << req(M, 'R', "0100", 0, 4) << QByteArray::fromHex("2f4c520100000186a0ff")
+                                    << E::Checksum << 0u;
+    QTest::newRow("morvane 32-bit value") << req(M, 'R', "0100", 0, 4) << withSum(QByteArray::fromHex("2f4c52010000 0186a0"))
+                                          << E::None << 100000u;
+    QByteArray block = QByteArray::fromHex("2f52fc1001020304050607080900ee");
+    QTest::newRow("morvane block, bad sum accepted") << req(M, 'R', "FC10") << block << E::None << 0x0102u;
+
+    QTest::newRow("modbus read") << req(B, 'R', "FB07") << withCrc(QByteArray::fromHex("fb03020015")) << E::None << 21u;
+    QTest::newRow("modbus bad crc") << req(B, 'R', "FB07") << QByteArray::fromHex("fb030200150000") << E::Checksum << 0u;
+    QTest::newRow("modbus exception") << req(B, 'R', "FB07") << withCrc(QByteArray::fromHex("fb8302")) << E::Exception << 0u;
+    QTest::newRow("modbus other address") << req(B, 'R', "FB07") << withCrc(QByteArray::fromHex("0103020015")) << E::EchoMismatch << 0u;
+    QTest::newRow("modbus byte count") << req(B, 'R', "FB07") << withCrc(QByteArray::fromHex("fb03040015")) << E::EchoMismatch << 0u;
+    QTest::newRow("modbus write echo") << req(B, 'P', "FB91", 743) << withCrc(QByteArray::fromHex("fb06fb9102e7")) << E::None << 743u;
+    QTest::newRow("modbus write, other register") << req(B, 'P', "FB91", 743) << withCrc(QByteArray::fromHex("fb06fb9202e7"))
+                                                  << E::EchoMismatch << 0u;
+    QTest::newRow("modbus write answered as read") << req(B, 'P', "FB91", 743) << withCrc(QByteArray::fromHex("fb0302fb9102"))
+                                                   << E::EchoMismatch << 0u;
+    Request mb = req(B, 'P', "FB91", 743);
+    mb.broadcast = true;
+    QTest::newRow("modbus broadcast: any address") << mb << withCrc(QByteArray::fromHex("0506fb9102e7")) << E::None << 743u;
+    QByteArray mblock = withCrc(QByteArray::fromHex("fb030a00010002000300040005"));
+    mblock[5] = 9; // damaged inside the block
+    QTest::newRow("modbus block, bad crc accepted") << req(B, 'R', "FC10") << mblock << E::None << 1u;
+    Request bn = req(M, 'R', "0000");
+    bn.byNumber = true;
+    QTest::newRow("by number") << bn << withSum(QByteArray::fromHex("2f5200001234")) << E::None << 0x1234u;
+}
+
+void TestFrames::replies()
+{
+    QFETCH(Request, request);
+    QFETCH(QByteArray, reply);
+    QFETCH(LineError, error);
+    QFETCH(quint32, value);
+    const Reply r = decodeReply(request, reply);
+    QCOMPARE(int(r.error), int(error));
+    QCOMPARE(r.value, value);
+    if (request.protocol == Protocol::Modbus && error == LineError::Exception)
+        QCOMPARE(expectedReplyLength(request, reply.left(2)), 5);
+}
+
+void TestFrames::parseRequests_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("modbus");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("address");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<quint32>("value");
+    QTest::newRow("read") << QByteArray::fromHex("2f52fb0783") << false << true << 5 << -1 << "R" << 0u;
+    QTest::newRow("numbered read") << QByteArray::fromHex("2f0552fb0788") << false << true << 6 << 5 << "R" << 0u;
+    QTest::newRow("long write") << withSum(QByteArray::fromHex("2fff4c500100000186a0")) << false << true << 11 << 255 << "P" << 100000u;
+    QTest::newRow("incomplete") << QByteArray::fromHex("2f52fb") << false << false << 0 << -1 << "R" << 0u;
+    QTest::newRow("bad sum") << QByteArray::fromHex("2f52fb0784") << false << false << 5 << -1 << "R" << 0u;
+    QTest::newRow("no start") << QByteArray::fromHex("52fb0783") << false << false << 1 << -1 << "R" << 0u;
+    QTest::newRow("modbus write") << withCrc(QByteArray::fromHex("0106fb9102e7")) << true << true << 8 << 1 << "P" << 743u;
+    QTest::newRow("modbus short") << QByteArray::fromHex("0106fb") << true << false << 0 << -1 << "R" << 0u;
+}
+
+void TestFrames::parseRequests()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, modbus);
+    QFETCH(bool, valid);
+    QFETCH(int, length);
+    QFETCH(int, address);
+    QFETCH(QString, command);
+    QFETCH(quint32, value);
+    const ParsedRequest p = modbus ? parseModbusRequest(bytes) : parseMorvaneRequest(bytes);
+    QCOMPARE(p.valid, valid);
+    QCOMPARE(p.length, length);
+    if (valid) {
+        QCOMPARE(p.address, address);
+        QCOMPARE(QString(QChar::fromLatin1(p.command)), command);
+        QCOMPARE(p.value, value);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestFrames)
+#include "tst_frames.moc"
