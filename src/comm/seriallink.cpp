@@ -1,0 +1,184 @@
+#include "seriallink.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcLink, "dxk.comm")
+
+namespace {
+
+speed_t speedOf(int baud)
+{
+    switch (baud) {
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    default: return B0;
+    }
+}
+
+} // namespace
+
+TtySerialLink::~TtySerialLink()
+{
+    close();
+}
+
+bool TtySerialLink::fail(OpenError kind, const QString &what, int err)
+{
+    m_openError = kind;
+    m_error = what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err));
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    qCWarning(lcLink).noquote() << m_path << m_error;
+    return false;
+}
+
+bool TtySerialLink::open(const QString &path, const LineSettings &s)
+{
+    close();
+    m_path = path;
+    m_openError = OpenError::None;
+    m_error.clear();
+    const QByteArray name = QFile::encodeName(path);
+    m_fd = ::open(name.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (m_fd < 0) {
+        const int err = errno;
+        const OpenError kind = err == ENOENT || err == ENXIO || err == ENODEV ? OpenError::NotFound
+                               : err == EACCES || err == EPERM             ? OpenError::Permission
+                               : err == EBUSY                              ? OpenError::Busy
+                                                                           : OpenError::Other;
+        return fail(kind, QStringLiteral("cannot open"), err);
+    }
+    // Exclusive: other programs through TIOCEXCL, our own copies through flock.
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0)
+        return fail(OpenError::Busy, QStringLiteral("in use by another program"), errno);
+    ::ioctl(m_fd, TIOCEXCL);
+
+    termios t{};
+    if (::tcgetattr(m_fd, &t) != 0)
+        return fail(OpenError::Settings, QStringLiteral("not a serial port"), errno);
+    ::cfmakeraw(&t);
+    const speed_t speed = speedOf(s.baud);
+    if (speed == B0)
+        return fail(OpenError::Settings, QStringLiteral("baud rate %1 not supported").arg(s.baud), EINVAL);
+    ::cfsetispeed(&t, speed);
+    ::cfsetospeed(&t, speed);
+    t.c_cflag &= ~tcflag_t(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+    t.c_cflag |= (s.dataBits == 7 ? CS7 : CS8) | CLOCAL | CREAD;
+    if (s.parity != LineSettings::Parity::None)
+        t.c_cflag |= PARENB;
+    if (s.parity == LineSettings::Parity::Odd)
+        t.c_cflag |= PARODD;
+    if (s.stopBits != LineSettings::StopBits::One)
+        t.c_cflag |= CSTOPB;
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    if (::tcsetattr(m_fd, TCSANOW, &t) != 0) {
+        // A pseudo-terminal drops the parity bit and then reports EINVAL for
+        // a change it did not make; the speed read back tells the truth.
+        const int err = errno;
+        termios back{};
+        if (err != EINVAL || ::tcgetattr(m_fd, &back) != 0 || ::cfgetospeed(&back) != speed)
+            return fail(OpenError::Settings, QStringLiteral("line settings refused"), err);
+    }
+    int bits = 0;
+    m_hasRts = ::ioctl(m_fd, TIOCMGET, &bits) == 0;
+    ::tcflush(m_fd, TCIOFLUSH);
+    return true;
+}
+
+void TtySerialLink::close()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+void TtySerialLink::purge()
+{
+    if (m_fd >= 0)
+        ::tcflush(m_fd, TCIOFLUSH);
+}
+
+bool TtySerialLink::write(const QByteArray &bytes)
+{
+    if (m_fd < 0)
+        return false;
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(m_fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN) {
+            pollfd p{m_fd, POLLOUT, 0};
+            if (::poll(&p, 1, 1000) <= 0)
+                return false;
+            continue;
+        }
+        return false;
+    }
+    ::tcdrain(m_fd);
+    return true;
+}
+
+bool TtySerialLink::waitReadable(int timeoutMs)
+{
+    if (m_fd < 0)
+        return false;
+    pollfd p{m_fd, POLLIN, 0};
+    int r;
+    do {
+        r = ::poll(&p, 1, qMax(0, timeoutMs));
+    } while (r < 0 && errno == EINTR);
+    return r > 0 && (p.revents & POLLIN);
+}
+
+QByteArray TtySerialLink::readAvailable()
+{
+    QByteArray out;
+    if (m_fd < 0)
+        return out;
+    char buf[256];
+    for (;;) {
+        const ssize_t n = ::read(m_fd, buf, sizeof buf);
+        if (n > 0) {
+            out.append(buf, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        break;
+    }
+    return out;
+}
+
+void TtySerialLink::setRts(bool on)
+{
+    if (m_fd < 0 || !m_hasRts)
+        return;
+    int bit = TIOCM_RTS;
+    if (::ioctl(m_fd, on ? TIOCMBIS : TIOCMBIC, &bit) != 0)
+        m_hasRts = false; // no modem lines (a pseudo-terminal): not an error
+}

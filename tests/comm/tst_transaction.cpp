@@ -1,0 +1,308 @@
+#include "comm/clock.h"
+#include "comm/seriallink.h"
+#include "comm/transaction.h"
+#include "storefill.h"
+
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+class FakeClock : public Clock
+{
+public:
+    qint64 now = 1000;
+    QList<int> sleeps;
+    qint64 nowMs() const override { return now; }
+    void sleepMs(int ms) override
+    {
+        sleeps << ms;
+        now += ms;
+    }
+};
+
+// A line whose far end answers by script, on the fake clock: each reply
+// piece arrives a given number of milliseconds after the request.
+class FakeLink : public SerialLink
+{
+public:
+    struct Piece
+    {
+        int afterMs;
+        QByteArray bytes;
+    };
+    explicit FakeLink(FakeClock &clock) : m_clock(clock) {}
+
+    std::function<QList<Piece>(const QByteArray &request)> answer;
+    QList<QByteArray> written;
+    QList<bool> rts;
+    bool opened = true;
+
+    bool open(const QString &, const LineSettings &) override { return opened = true; }
+    void close() override { opened = false; }
+    bool isOpen() const override { return opened; }
+    QString path() const override { return QStringLiteral("fake"); }
+    OpenError openError() const override { return OpenError::None; }
+    QString errorString() const override { return QString(); }
+    void purge() override { m_ready.clear(); }
+    bool write(const QByteArray &bytes) override
+    {
+        written << bytes;
+        m_pending.clear();
+        if (answer)
+            for (const Piece &p : answer(bytes))
+                m_pending.append({m_clock.now + p.afterMs, p.bytes});
+        return true;
+    }
+    bool waitReadable(int timeoutMs) override
+    {
+        const qint64 limit = m_clock.now + timeoutMs;
+        qint64 next = limit;
+        for (const auto &p : m_pending)
+            next = qMin(next, p.first);
+        m_clock.now = qMax(m_clock.now, next);
+        moveDue();
+        return !m_ready.isEmpty();
+    }
+    QByteArray readAvailable() override
+    {
+        moveDue();
+        QByteArray out = m_ready;
+        m_ready.clear();
+        return out;
+    }
+    void setRts(bool on) override { rts << on; }
+    bool hasRts() const override { return true; }
+
+private:
+    void moveDue()
+    {
+        for (qsizetype i = 0; i < m_pending.size();) {
+            if (m_pending[i].first <= m_clock.now) {
+                m_ready += m_pending[i].second;
+                m_pending.removeAt(i);
+            } else {
+                ++i;
+            }
+        }
+    }
+    FakeClock &m_clock;
+    QList<QPair<qint64, QByteArray>> m_pending;
+    QByteArray m_ready;
+};
+
+QByteArray withSum(QByteArray b)
+{
+    b.append(char(Frames::SumCheck(b, int(b.size()) - 1)));
+    return b;
+}
+
+QByteArray withCrc(QByteArray b)
+{
+    const quint16 crc = Frames::Crc16(b.constData(), b.size());
+    b.append(char(crc & 0xFF));
+    b.append(char(crc >> 8));
+    return b;
+}
+
+const QStringList kLines = {
+    QStringLiteral("0000,0,0,Status,F00,,2,0,0,65535,0,0,#,1,,0,0"),
+    QStringLiteral("FB07,0,0,Type,Fb07,,2,0,0,65535,0,0,#,1,,0,0"),
+    QStringLiteral("0100,0,0,Wide,F100,,4,0,0,999999,0,0,#,1,,0,0"),
+    QStringLiteral("FC10,0,0,Display,Fc10,,2,0,0,65535,0,0,#,1,,0,0"),
+};
+
+} // namespace
+
+class TestTransaction : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void timeoutBoundary_data();
+    void timeoutBoundary();
+    void replyInPieces();
+    void modbusExceptionEndsTheWait();
+    void modbusQuietTime();
+    void omitLeaderOnce();
+    void blockRead();
+    void writes_data();
+    void writes();
+    void closedPortAndMissingParameter();
+    void lineIndicator();
+
+private:
+    ParameterStore m_store;
+    std::unique_ptr<FakeClock> m_clock;
+    std::unique_ptr<FakeLink> m_link;
+    std::unique_ptr<Transaction> m_tr;
+};
+
+void TestTransaction::init()
+{
+    fillStore(m_store, kLines);
+    m_clock = std::make_unique<FakeClock>();
+    m_link = std::make_unique<FakeLink>(*m_clock);
+    m_tr = std::make_unique<Transaction>(*m_link, *m_clock, m_store);
+    m_tr->CommTimeout = 200;
+}
+
+void TestTransaction::timeoutBoundary_data()
+{
+    QTest::addColumn<int>("after");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("at once") << 0 << true;
+    QTest::newRow("exactly at the time-out") << 200 << true;
+    QTest::newRow("one millisecond later") << 201 << false;
+}
+
+void TestTransaction::timeoutBoundary()
+{
+    QFETCH(int, after);
+    QFETCH(bool, accepted);
+    m_link->answer = [&](const QByteArray &) {
+        return QList<FakeLink::Piece>{{after, withSum(QByteArray::fromHex("2f52fb070015"))}};
+    };
+    const qint64 start = m_clock->now;
+    const quint32 v = m_tr->Exchange(1, QString(), 'R');
+    QCOMPARE(m_tr->CommErr, !accepted);
+    QCOMPARE(v, accepted ? 21u : 0u);
+    QCOMPARE(m_link->written.first().toHex(), QByteArray("2f52fb0783"));
+    if (!accepted) {
+        QCOMPARE(int(m_tr->lastError), int(Frames::LineError::Timeout));
+        QCOMPARE(m_clock->now - start, qint64(201)); // gave up right after the limit
+    }
+}
+
+void TestTransaction::replyInPieces()
+{
+    m_link->answer = [&](const QByteArray &) {
+        const QByteArray r = withSum(QByteArray::fromHex("2f52fb070015"));
+        return QList<FakeLink::Piece>{{10, r.left(2)}, {50, r.mid(2, 3)}, {190, r.mid(5)}};
+    };
+    QCOMPARE(m_tr->Exchange(1, QString(), 'R'), 21u);
+    QVERIFY(!m_tr->CommErr);
+    QCOMPARE(m_link->rts, QList<bool>({true, false}));
+}
+
+void TestTransaction::modbusExceptionEndsTheWait()
+{
+    m_tr->protocol = Frames::Protocol::Modbus;
+    m_link->answer = [&](const QByteArray &) {
+        return QList<FakeLink::Piece>{{5, withCrc(QByteArray::fromHex("fb8302"))}};
+    };
+    const qint64 start = m_clock->now;
+    QCOMPARE(m_tr->Exchange(1, QString(), 'R'), 0u);
+    QVERIFY(m_tr->CommErr);
+    QCOMPARE(int(m_tr->lastError), int(Frames::LineError::Exception));
+    QVERIFY(m_clock->now - start < m_tr->CommTimeout);
+}
+
+void TestTransaction::modbusQuietTime()
+{
+    m_tr->protocol = Frames::Protocol::Modbus;
+    m_tr->FrameGap = 6;
+    m_link->answer = [&](const QByteArray &) {
+        return QList<FakeLink::Piece>{{1, withCrc(QByteArray::fromHex("fb03020015"))}};
+    };
+    QCOMPARE(m_tr->Exchange(1, QString(), 'R'), 21u);
+    QCOMPARE(m_clock->sleeps, QList<int>{7}); // more than FrameGap
+    m_tr->protocol = Frames::Protocol::Morvane;
+    m_link->answer = [&](const QByteArray &) {
+        return QList<FakeLink::Piece>{{1, withSum(QByteArray::fromHex("2f52fb070015"))}};
+    };
+    m_tr->Exchange(1, QString(), 'R');
+    QCOMPARE(m_clock->sleeps, QList<int>{7}); // none for MORVANE
+}
+
+void TestTransaction::omitLeaderOnce()
+{
+    m_tr->OmitLeader = true;
+    m_tr->ExchangeByNumber(QStringLiteral("0000"), QString(), false, 'R');
+    m_tr->ExchangeByNumber(QStringLiteral("0000"), QString(), false, 'R');
+    // The flag is for ExchangeByNumber only: Exchange never drops the start.
+    m_tr->OmitLeader = true;
+    m_tr->Exchange(0, QString(), 'R');
+    QCOMPARE(m_link->written.value(0).toHex(), QByteArray("52000052"));
+    QCOMPARE(m_link->written.value(1).toHex(), QByteArray("2f52000081"));
+    QCOMPARE(m_link->written.value(2).toHex(), QByteArray("2f52000081"));
+    QVERIFY(m_tr->OmitLeader);
+}
+
+void TestTransaction::blockRead()
+{
+    QByteArray block = QByteArray::fromHex("2f52fc10") + QByteArray(10, '\x07');
+    block.append(char(0x00)); // wrong sum: accepted for the display block
+    m_link->answer = [&](const QByteArray &) { return QList<FakeLink::Piece>{{3, block}}; };
+    QCOMPARE(m_tr->Exchange(3, QString(), 'R'), 0x0707u);
+    QVERIFY(m_tr->BlockRead);
+    QVERIFY(!m_tr->CommErr);
+    m_link->answer = nullptr;
+    m_tr->Exchange(1, QString(), 'R');
+    QVERIFY(!m_tr->BlockRead);
+}
+
+void TestTransaction::writes_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<QByteArray>("frame"); // without the sum; empty: nothing sent
+    QTest::newRow("16-bit") << 1 << "743" << QByteArray("2f50fb0702e7");
+    QTest::newRow("hexadecimal text") << 1 << "0x0000" << QByteArray("2f50fb070000");
+    QTest::newRow("negative") << 1 << "-1" << QByteArray("2f50fb07ffff");
+    QTest::newRow("32-bit") << 2 << "100000" << QByteArray("2f4c5001000001 86a0");
+    QTest::newRow("not a number") << 1 << "Error." << QByteArray();
+}
+
+void TestTransaction::writes()
+{
+    QFETCH(int, index);
+    QFETCH(QString, data);
+    QFETCH(QByteArray, frame);
+    m_link->answer = [&](const QByteArray &request) {
+        return QList<FakeLink::Piece>{{1, request}}; // a MORVANE write reply echoes the request
+    };
+    m_tr->Exchange(index, data, 'P');
+    if (frame.isEmpty()) {
+        QVERIFY(m_link->written.isEmpty());
+        QCOMPARE(int(m_tr->lastError), int(Frames::LineError::BadData));
+        return;
+    }
+    QVERIFY(!m_tr->CommErr);
+    QCOMPARE(m_link->written.first().toHex(), withSum(QByteArray::fromHex(frame)).toHex());
+}
+
+void TestTransaction::closedPortAndMissingParameter()
+{
+    m_link->opened = false;
+    m_tr->Exchange(0, QString(), 'R');
+    QVERIFY(m_tr->CommErr);
+    QCOMPARE(int(m_tr->lastError), int(Frames::LineError::NotOpen));
+    m_link->opened = true;
+    m_tr->Exchange(-1, QString(), 'R');
+    QVERIFY(m_tr->CommErr);
+    QVERIFY(m_link->written.isEmpty());
+}
+
+void TestTransaction::lineIndicator()
+{
+    QList<Transaction::LineState> states;
+    connect(m_tr.get(), &Transaction::lineStateChanged, this, [&](Transaction::LineState s) { states << s; });
+    m_link->answer = [&](const QByteArray &) {
+        return QList<FakeLink::Piece>{{1, withSum(QByteArray::fromHex("2f52fb070015"))}};
+    };
+    m_tr->Exchange(1, QString(), 'R');
+    QCOMPARE(m_tr->lineState(), Transaction::LineState::Busy);
+    QTRY_COMPARE_WITH_TIMEOUT(m_tr->lineState(), Transaction::LineState::Idle, 5000);
+    m_link->answer = nullptr; // no reply: error, and it stays
+    m_tr->Exchange(1, QString(), 'R');
+    QCOMPARE(m_tr->lineState(), Transaction::LineState::Error);
+    QTest::qWait(Transaction::IdleAfterMs + 100);
+    QCOMPARE(m_tr->lineState(), Transaction::LineState::Error);
+    QCOMPARE(states, QList<Transaction::LineState>({Transaction::LineState::Busy, Transaction::LineState::Idle,
+                                                    Transaction::LineState::Busy, Transaction::LineState::Error}));
+}
+
+QTEST_GUILESS_MAIN(TestTransaction)
+#include "tst_transaction.moc"
