@@ -12,7 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-Q_LOGGING_CATEGORY(lcLink, "dxk.comm")
+Q_LOGGING_CATEGORY(lcLink, "dxk.comm", QtWarningMsg)
 
 namespace {
 

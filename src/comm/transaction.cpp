@@ -35,12 +35,6 @@ qint64 Transaction::parseData(const QString &text, bool *ok)
 
 quint32 Transaction::Exchange(int index, const QString &data, char command)
 {
-    Frames::Request r;
-    r.protocol = protocol;
-    r.command = command;
-    r.setNumber = AppendNo;
-    r.broadcast = Douhou && !AppendNo;
-    r.number = IdNmb;
     if (!m_store.isValidIndex(index)) {
         // A parameter the table does not have is a drive that does not answer.
         setLine(LineState::Busy);
@@ -50,8 +44,19 @@ quint32 Transaction::Exchange(int index, const QString &data, char command)
         setLine(LineState::Error);
         return 0;
     }
-    r.comNo = m_store.def(index, Para::ComNo);
-    r.dataSize = m_store.is32Bit(index) ? 4 : 2;
+    return exchangeNumber(m_store.def(index, Para::ComNo), m_store.is32Bit(index) ? 4 : 2, data, command);
+}
+
+quint32 Transaction::exchangeNumber(const QString &comNo, int dataSize, const QString &data, char command)
+{
+    Frames::Request r;
+    r.protocol = protocol;
+    r.command = command;
+    r.setNumber = AppendNo;
+    r.broadcast = Douhou && !AppendNo;
+    r.number = IdNmb;
+    r.comNo = comNo;
+    r.dataSize = dataSize == 4 ? 4 : 2;
     DataSize = r.dataSize;
     BlockRead = r.blockRead();
     return run(r, data, true);

@@ -41,10 +41,19 @@ public:
     // the data text (decimal, or "0x" hexadecimal). Returns the raw word of
     // the reply, 0 after an error.
     quint32 Exchange(int index, const QString &data, char command);
+    // A communication number outside the store, with the settings Exchange
+    // uses; dataSize 4 for a 32-bit value.
+    quint32 exchangeNumber(const QString &comNo, int dataSize, const QString &data, char command);
     // A communication number with 2-byte data, no inverter number.
     quint32 ExchangeByNumber(const QString &comNo, const QString &data, bool modbus, char command);
 
     LineState lineState() const { return m_line; }
+    // The port could not be opened: the indicator shows the error.
+    void markLineError()
+    {
+        m_idle.stop();
+        setLine(LineState::Error);
+    }
     // Milliseconds after the start of the last good exchange before the
     // indicator goes back to idle.
     static constexpr int IdleAfterMs = 300;

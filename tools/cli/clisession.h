@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/appstate.h"
+#include "app/language.h"
+#include "app/prompter.h"
+#include "comm/clock.h"
+#include "comm/commsetup.h"
+#include "comm/seriallink.h"
+#include "editor/valueconversion.h"
+#include "model/parameterstore.h"
+
+#include <QCommandLineParser>
+
+#include <memory>
+
+// Exit statuses of every command.
+enum CliStatus { CliOk = 0, CliDifferent = 1, CliCommError = 2, CliBadInput = 3 };
+
+// The CLI never waits for input: messages go to stderr and every question
+// takes its safe answer (Cancel, No, Abort).
+class StderrPrompter : public Prompter
+{
+public:
+    Answer message(const QString &caption, const QString &text, Icon icon, Buttons buttons) override;
+    FileAnswer openFile(const FileRequest &) override { return {}; }
+    FileAnswer saveFile(const FileRequest &) override { return {}; }
+    std::optional<unsigned> chooseColor(const QString &, unsigned) override { return std::nullopt; }
+    std::optional<FontSpec> chooseFont(const QString &, const FontSpec &) override { return std::nullopt; }
+};
+
+// What every command stands on: the base directory and its settings, the
+// chosen inverter loaded into the store, and the serial line configured
+// from the settings file and the options.
+class CliSession
+{
+public:
+    static void addOptions(QCommandLineParser &parser);
+
+    // Loads settings, language and inverter; false with the reason on stderr.
+    bool load(const QCommandLineParser &parser);
+    // Configures and opens the line; false with the reason on stderr.
+    bool openLine(const QCommandLineParser &parser);
+
+    AppState state;
+    Language language;
+    StderrPrompter prompter;
+    ParameterStore store;
+    std::unique_ptr<ValueConversion> conversion;
+    TtySerialLink link;
+    SteadyClock clock;
+    std::unique_ptr<CommSetup> comm;
+
+private:
+    bool chooseInverter(const QCommandLineParser &parser);
+};
+
+void printError(const QString &text);

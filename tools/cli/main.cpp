@@ -1,0 +1,145 @@
+// dxk740r-cli: the work of DXK740R without a screen, for scripts.
+#include "clisession.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+
+namespace {
+
+bool isComNo(const QString &s)
+{
+    if (s.size() != 4)
+        return false;
+    for (QChar c : s)
+        if (!c.isDigit() && !(c.toUpper() >= u'A' && c.toUpper() <= u'F'))
+            return false;
+    return true;
+}
+
+void out(const QString &line)
+{
+    std::printf("%s\n", line.toUtf8().constData());
+}
+
+// A value of the drive as the store would keep it.
+QString rawText(CliSession &s, int index, quint32 word)
+{
+    return index >= 0 ? s.conversion->RawFromDrive(word, index) : QString::number(word & 0xFFFFu);
+}
+
+int cmdRead(CliSession &s, const QCommandLineParser &p, const QStringList &args)
+{
+    if (args.isEmpty()) {
+        printError(QStringLiteral("usage: read COMNO..."));
+        return CliBadInput;
+    }
+    for (const QString &a : args) {
+        if (!isComNo(a)) {
+            printError(QStringLiteral("%1: not a communication number (four hexadecimal digits).").arg(a));
+            return CliBadInput;
+        }
+    }
+    if (!s.openLine(p))
+        return CliCommError;
+    int status = CliOk;
+    Transaction &t = s.comm->transaction();
+    for (const QString &a : args) {
+        const QString comNo = a.toUpper();
+        const int index = s.store.IndexOfComNo(comNo);
+        const quint32 word = index >= 0 ? t.Exchange(index, QString(), 'R') : t.exchangeNumber(comNo, 2, QString(), 'R');
+        if (t.CommErr) {
+            printError(QStringLiteral("%1: %2").arg(comNo, Frames::lineErrorText(t.lastError)));
+            status = CliCommError;
+            continue;
+        }
+        out(comNo + u'=' + rawText(s, index, word));
+    }
+    return status;
+}
+
+int cmdWrite(CliSession &s, const QCommandLineParser &p, const QStringList &args)
+{
+    if (args.size() != 2 || !isComNo(args.at(0))) {
+        printError(QStringLiteral("usage: write COMNO VALUE [--eeprom]"));
+        return CliBadInput;
+    }
+    const QString comNo = args.at(0).toUpper();
+    bool ok = false;
+    const qint64 value = Transaction::parseData(args.at(1), &ok);
+    const int index = s.store.IndexOfComNo(comNo);
+    const bool wide = index >= 0 && s.store.is32Bit(index);
+    const qint64 lowest = wide ? -2147483648LL : -32768;
+    const qint64 highest = wide ? 4294967295LL : 65535;
+    if (!ok || value < lowest || value > highest) {
+        printError(QStringLiteral("%1: not a raw value for %2.").arg(args.at(1), comNo));
+        return CliBadInput;
+    }
+    if (!s.openLine(p))
+        return CliCommError;
+    Transaction &t = s.comm->transaction();
+    const char command = p.isSet(QStringLiteral("eeprom")) ? 'W' : 'P';
+    const QString text = QString::number(value);
+    const quint32 echo = index >= 0 ? t.Exchange(index, text, command) : t.exchangeNumber(comNo, 2, text, command);
+    if (t.CommErr) {
+        printError(QStringLiteral("%1: %2").arg(comNo, Frames::lineErrorText(t.lastError)));
+        return CliCommError;
+    }
+    const QString echoed = rawText(s, index, echo);
+    out(comNo + u'=' + echoed);
+    // The drive's echo must be the value written; anything else was refused.
+    const quint32 mask = wide && s.comm->settings.protocol == 0 ? 0xFFFFFFFFu : 0xFFFFu;
+    if ((quint32(value) & mask) != (echo & mask)) {
+        printError(QStringLiteral("%1: the drive answered %2 instead of %3.").arg(comNo, echoed, text));
+        return CliCommError;
+    }
+    return CliOk;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("dxk740r-cli"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "DXK740R without a screen.\n\nCommands:\n"
+        "  read COMNO...            read parameters, one COMNO=VALUE line each\n"
+        "  write COMNO VALUE        write a raw value (RAM; --eeprom: permanent)\n\n"
+        "Exit status: 0 done, 2 communication error, 3 bad input."));
+    parser.addHelpOption();
+    CliSession::addOptions(parser);
+    parser.addOption({QStringLiteral("eeprom"), QStringLiteral("write: store permanently (command W).")});
+    parser.addOption({QStringLiteral("verbose"), QStringLiteral("Log the line traffic in hexadecimal on stderr.")});
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("read, write"));
+    if (!parser.parse(app.arguments())) {
+        printError(parser.errorText());
+        return CliBadInput;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::printf("%s", parser.helpText().toUtf8().constData());
+        return CliOk;
+    }
+    // Reasons reach stderr through the commands; the log is for --verbose.
+    QLoggingCategory::setFilterRules(parser.isSet(QStringLiteral("verbose")) ? QStringLiteral("dxk.*.debug=true")
+                                                                             : QStringLiteral("dxk.*=false"));
+    QStringList args = parser.positionalArguments();
+    using Handler = std::function<int(CliSession &, const QCommandLineParser &, const QStringList &)>;
+    const std::map<QString, Handler> commands = {
+        {QStringLiteral("read"), cmdRead},
+        {QStringLiteral("write"), cmdWrite},
+    };
+    if (args.isEmpty() || commands.find(args.first()) == commands.end()) {
+        printError(QStringLiteral("usage: dxk740r-cli [options] read|write ...  (--help for more)"));
+        return CliBadInput;
+    }
+    const QString name = args.takeFirst();
+    CliSession session;
+    if (!session.load(parser))
+        return CliBadInput;
+    return commands.at(name)(session, parser, args);
+}
