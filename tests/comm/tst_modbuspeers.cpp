@@ -1,0 +1,236 @@
+// Our MODBUS-RTU master against independent servers on a pseudo-terminal:
+// libmodbus in a thread of this process and pymodbus in its own process.
+#include "comm/clock.h"
+#include "comm/seriallink.h"
+#include "comm/transaction.h"
+#include "storefill.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <modbus.h>
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+const QStringList kLines = {
+    QStringLiteral("0000,0,0,Status,F00,,2,0,0,65535,0,0,#,1,,0,0"),
+    QStringLiteral("0010,0,0,Frequency,F10,Hz,2,0,0,65535,0,0,#.##,100,,0,0"),
+    QStringLiteral("FB07,0,0,Type,Fb07,,2,0,0,65535,0,0,#,1,,0,0"),
+};
+
+// A libmodbus RTU server on the master side of a pseudo-terminal. It
+// frames requests itself (a gap of silence ends a frame) and lets
+// modbus_reply() answer, which serves every unit id, 251 included.
+class LibmodbusPeer
+{
+public:
+    bool start()
+    {
+        m_master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0)
+            return false;
+        m_slavePath = QString::fromLocal8Bit(ptsname(m_master));
+        // Our own slave descriptor keeps the master from reporting hang-ups.
+        m_keep = ::open(ptsname(m_master), O_RDWR | O_NOCTTY);
+        m_ctx = modbus_new_rtu("/dev/null", 9600, 'N', 8, 1);
+        m_map = modbus_mapping_new(0, 0, 0x10000, 0);
+        if (!m_ctx || !m_map)
+            return false;
+        modbus_set_socket(m_ctx, m_master);
+        m_map->tab_registers[0xFB07] = 21;
+        m_map->tab_registers[0x0010] = 6000;
+        m_thread = std::thread([this] { loop(); });
+        return true;
+    }
+    ~LibmodbusPeer()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_map)
+            modbus_mapping_free(m_map);
+        if (m_ctx)
+            modbus_free(m_ctx);
+        if (m_keep >= 0)
+            ::close(m_keep);
+        if (m_master >= 0)
+            ::close(m_master);
+    }
+    QString slavePath() const { return m_slavePath; }
+    quint16 reg(int r) const { return m_map->tab_registers[r]; }
+    std::atomic<int> frames{0};
+
+private:
+    void loop()
+    {
+        QByteArray frame;
+        while (!m_stop) {
+            pollfd p{m_master, POLLIN, 0};
+            const int r = ::poll(&p, 1, frame.isEmpty() ? 50 : 5);
+            if (r > 0 && (p.revents & POLLIN)) {
+                char buf[256];
+                const ssize_t n = ::read(m_master, buf, sizeof buf);
+                if (n > 0)
+                    frame.append(buf, n);
+                continue;
+            }
+            if (frame.size() >= 8) {
+                ++frames;
+                modbus_reply(m_ctx, reinterpret_cast<const uint8_t *>(frame.constData()), int(frame.size()), m_map);
+            }
+            frame.clear();
+        }
+    }
+    int m_master = -1;
+    int m_keep = -1;
+    QString m_slavePath;
+    modbus_t *m_ctx = nullptr;
+    modbus_mapping_t *m_map = nullptr;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+};
+
+} // namespace
+
+class TestModbusPeers : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void libmodbus_data();
+    void libmodbus();
+    void pymodbus_data();
+    void pymodbus();
+
+private:
+    void configure(int unit);
+    ParameterStore m_store;
+    SteadyClock m_clock;
+    std::unique_ptr<TtySerialLink> m_link;
+    std::unique_ptr<Transaction> m_tr;
+};
+
+void TestModbusPeers::init()
+{
+    fillStore(m_store, kLines);
+    m_link = std::make_unique<TtySerialLink>();
+    m_tr = std::make_unique<Transaction>(*m_link, m_clock, m_store);
+    m_tr->protocol = Frames::Protocol::Modbus;
+    m_tr->CommTimeout = 1000;
+    m_tr->FrameGap = 2;
+}
+
+void TestModbusPeers::configure(int unit)
+{
+    m_tr->AppendNo = unit != 251;
+    m_tr->IdNmb = unit == 251 ? 0 : unit;
+}
+
+void TestModbusPeers::libmodbus_data()
+{
+    QTest::addColumn<int>("unit");
+    QTest::newRow("set number, unit 1") << 1;
+    QTest::newRow("default address 251") << 251;
+}
+
+void TestModbusPeers::libmodbus()
+{
+    QFETCH(int, unit);
+    LibmodbusPeer peer;
+    QVERIFY(peer.start());
+    LineSettings line;
+    line.baud = 9600;
+    line.parity = LineSettings::Parity::None;
+    QVERIFY2(m_link->open(peer.slavePath(), line), qPrintable(m_link->errorString()));
+    configure(unit);
+
+    QCOMPARE(m_tr->Exchange(2, QString(), 'R'), 21u);
+    QVERIFY(!m_tr->CommErr);
+    QCOMPARE(m_tr->Exchange(1, QString(), 'R'), 6000u);
+    QCOMPARE(m_tr->Exchange(1, QStringLiteral("4550"), 'P'), 4550u);
+    QVERIFY(!m_tr->CommErr);
+    QCOMPARE(peer.reg(0x0010), quint16(4550));
+    QCOMPARE(m_tr->Exchange(1, QStringLiteral("-1"), 'W'), 0xFFFFu);
+    QCOMPARE(peer.reg(0x0010), quint16(0xFFFF));
+    QCOMPARE(m_tr->ExchangeByNumber(QStringLiteral("FB07"), QString(), true, 'R'), 21u);
+    QVERIFY(!m_tr->CommErr);
+    QCOMPARE(peer.frames.load(), 5);
+}
+
+void TestModbusPeers::pymodbus_data()
+{
+    libmodbus_data();
+}
+
+void TestModbusPeers::pymodbus()
+{
+    QFETCH(int, unit);
+    const QString python = QStringLiteral("/usr/bin/python3");
+    const QString socat = QStandardPaths::findExecutable(QStringLiteral("socat"));
+    if (!QFile::exists(python) || socat.isEmpty())
+        QSKIP("needs /usr/bin/python3 with pymodbus and socat (scripts/install-deps)");
+    QProcess check;
+    check.start(python, {QStringLiteral("-c"), QStringLiteral("import pymodbus.server")});
+    check.waitForFinished(30000);
+    if (check.exitCode() != 0)
+        QSKIP("pymodbus is not installed (scripts/install-deps)");
+
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("peer"));
+    const QString b = dir.filePath(QStringLiteral("ours"));
+    QProcess pair;
+    pair.start(socat, {QStringLiteral("pty,raw,echo=0,link=") + a, QStringLiteral("pty,raw,echo=0,link=") + b});
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(a) && QFile::exists(b), 10000);
+
+    const QString script = QStringLiteral(
+        "import sys\n"
+        "from pymodbus.server import StartSerialServer\n"
+        "from pymodbus.datastore import ModbusSequentialDataBlock, ModbusSlaveContext, ModbusServerContext\n"
+        "from pymodbus.transaction import ModbusRtuFramer\n"
+        "hr = ModbusSequentialDataBlock(0, [0] * 0x10000)\n"
+        "hr.setValues(0xFB07, [21]); hr.setValues(0x0010, [6000])\n"
+        "unit = int(sys.argv[2])\n"
+        "ctx = ModbusServerContext(slaves={unit: ModbusSlaveContext(hr=hr, zero_mode=True)}, single=False)\n"
+        "StartSerialServer(context=ctx, framer=ModbusRtuFramer, port=sys.argv[1], baudrate=9600, parity='N',"
+        " bytesize=8, stopbits=1)\n");
+    QProcess server;
+    server.start(python, {QStringLiteral("-c"), script, a, QString::number(unit)});
+    QVERIFY(server.waitForStarted(10000));
+
+    LineSettings line;
+    line.baud = 9600;
+    line.parity = LineSettings::Parity::None;
+    QVERIFY2(m_link->open(b, line), qPrintable(m_link->errorString()));
+    configure(unit);
+    // The server answers once it is up; give it a few seconds.
+    quint32 type = 0;
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        type = m_tr->Exchange(2, QString(), 'R');
+        if (!m_tr->CommErr)
+            break;
+    }
+    QVERIFY2(!m_tr->CommErr, qPrintable(QString::fromLocal8Bit(server.readAllStandardError())));
+    QCOMPARE(type, 21u);
+    QCOMPARE(m_tr->Exchange(1, QString(), 'R'), 6000u);
+    QCOMPARE(m_tr->Exchange(1, QStringLiteral("4550"), 'P'), 4550u);
+    QVERIFY(!m_tr->CommErr);
+    QCOMPARE(m_tr->Exchange(1, QString(), 'R'), 4550u);
+    m_link->close();
+    server.kill();
+    server.waitForFinished(5000);
+    pair.kill();
+    pair.waitForFinished(5000);
+}
+
+QTEST_GUILESS_MAIN(TestModbusPeers)
+#include "tst_modbuspeers.moc"
