@@ -26,6 +26,11 @@ bool Settings::eraseSection(const QString &s)
 
 bool Settings::flush()
 {
+    if (m_held > 0) {
+        m_pending = true;
+        return true;
+    }
+    m_pending = false;
     QString error;
     if (!m_ini.save(&error)) {
         m_lastError = error;

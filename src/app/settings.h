@@ -29,6 +29,24 @@ public:
     bool writeBool(const QString &s, const QString &k, bool v) { return writeString(s, k, v ? QStringLiteral("1") : QStringLiteral("0")); }
     bool eraseSection(const QString &s);
 
+    // Holds the writes of a group of keys in memory and writes the file
+    // once when the last Batch ends.
+    class Batch
+    {
+    public:
+        explicit Batch(Settings &s) : m_s(s) { ++m_s.m_held; }
+        ~Batch()
+        {
+            if (--m_s.m_held == 0 && m_s.m_pending)
+                m_s.flush();
+        }
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+
+    private:
+        Settings &m_s;
+    };
+
     // The last failure to write the file, empty when all writes succeeded.
     QString lastError() const { return m_lastError; }
 
@@ -37,4 +55,6 @@ private:
 
     IniFile m_ini;
     QString m_lastError;
+    int m_held = 0;
+    bool m_pending = false;
 };

@@ -64,6 +64,7 @@ void CommSettings::load(const Settings &s)
 
 void CommSettings::save(Settings &s) const
 {
+    Settings::Batch batch(s);
     s.writeInteger(kComms, QStringLiteral("Commport"), commport);
     s.writeInteger(kComms, QStringLiteral("Prtocol"), protocol);
     s.writeInteger(kComms, QStringLiteral("Baudrate"), baudIndex);

@@ -259,6 +259,13 @@ void TestIniFile::settingsWriteThrough()
     QVERIFY(s.eraseSection(QStringLiteral("File")));
     QCOMPARE(tree.read(QStringLiteral("DXK740R.ini")), QByteArray("; user notes\n[Default]\nLangNo=2\n"));
     QVERIFY(s.lastError().isEmpty());
+    {
+        // A batch writes the file once, when it ends.
+        Settings::Batch batch(s);
+        s.writeInteger(QStringLiteral("Default"), QStringLiteral("LangNo"), 3);
+        QCOMPARE(tree.read(QStringLiteral("DXK740R.ini")), QByteArray("; user notes\n[Default]\nLangNo=2\n"));
+    }
+    QCOMPARE(tree.read(QStringLiteral("DXK740R.ini")), QByteArray("; user notes\n[Default]\nLangNo=3\n"));
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)
