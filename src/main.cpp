@@ -1,17 +1,51 @@
 #include "app/appstate.h"
+#include "app/environmentoptions.h"
+#include "app/filetyperegistration.h"
 #include "app/guiprompter.h"
 #include "app/language.h"
 #include "app/singleinstance.h"
 #include "app/startup.h"
+#include "app/tdxkoption_window.h"
 #include "app/tmain_window.h"
+#include "comm/clock.h"
+#include "comm/commsetup.h"
+#include "comm/seriallink.h"
+#include "comm/trsset_window.h"
 #include "model/parameterstore.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
-#include <QTimer>
+#include <QThread>
 
 #include <cstdio>
+#include <memory>
+
+namespace {
+
+// The desktop registration runs external tools: keep it off the GUI thread.
+class FileTypeWorker
+{
+public:
+    void apply(bool checked)
+    {
+        wait();
+        const QString program = QCoreApplication::applicationFilePath();
+        m_thread.reset(QThread::create([checked, program] { FileTypeRegistration().apply(checked, program); }));
+        m_thread->start();
+    }
+    void wait()
+    {
+        if (m_thread)
+            m_thread->wait();
+    }
+    ~FileTypeWorker() { wait(); }
+
+private:
+    std::unique_ptr<QThread> m_thread;
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -42,7 +76,22 @@ int main(int argc, char **argv)
     if (state.abort)
         return 0;
 
-    TMain main(state, language, startup);
+    TtySerialLink link;
+    SteadyClock clock;
+    CommSetup comm(state, language, prompter, store, link, clock);
+    comm.LoadSettings();
+    comm.DetectPorts();
+    TRSset rsset(comm, language, prompter);
+
+    EnvironmentOptions options;
+    TDXKOption optionsWindow(options, language, prompter, state, store);
+    FileTypeWorker fileType;
+    QObject::connect(&optionsWindow, &TDXKOption::fileRegistRequested, [&](bool on) { fileType.apply(on); });
+    optionsWindow.LoadOptions();
+
+    TMain main(state, language, startup, comm, rsset, optionsWindow);
+    rsset.setParent(&main, rsset.windowFlags());
+    optionsWindow.setParent(&main, optionsWindow.windowFlags());
     prompter.setParent(&main);
     main.setInverterCaption(startup.caption());
     main.ApplyLanguage();

@@ -1,25 +1,75 @@
 #include "tmain_window.h"
 
 #include "appstate.h"
+#include "comm/commsetup.h"
+#include "comm/trsset_window.h"
 #include "language.h"
 #include "startup.h"
+#include "tdxkoption_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
+#include <QPainter>
+#include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 
-TMain::TMain(AppState &state, Language &language, Startup &startup, QWidget *parent)
-    : QMainWindow(parent), m_state(state), m_lang(language), m_startup(startup)
+namespace {
+
+// The line indicator: red for an error, grey when idle, amber while busy.
+QIcon lineIcon(Transaction::LineState s)
+{
+    QPixmap p(18, 18);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    const QColor fill = s == Transaction::LineState::Error  ? QColor(220, 40, 40)
+                        : s == Transaction::LineState::Busy ? QColor(255, 180, 0)
+                                                             : QColor(140, 150, 160);
+    g.setPen(QPen(fill.darker(150), 1));
+    g.setBrush(fill);
+    g.drawEllipse(QRectF(2, 2, 14, 14));
+    return QIcon(p);
+}
+
+} // namespace
+
+TMain::TMain(AppState &state, Language &language, Startup &startup, CommSetup &comm, TRSset &rsset,
+             TDXKOption &options, QWidget *parent)
+    : QMainWindow(parent), m_state(state), m_lang(language), m_startup(startup), m_comm(comm), m_rsset(rsset),
+      m_options(options)
 {
     setObjectName(QStringLiteral("TMain"));
-    m_menuFiles = menuBar()->addMenu(QStringLiteral("Files"));
-    m_toolsEnd = m_menuFiles->addAction(QStringLiteral("Exit"), this, &TMain::ToolsEndClick);
-    m_toolsEnd->setObjectName(QStringLiteral("ToolsEnd"));
+    m_menuFiles = menuBar()->addMenu(QString());
+    m_rs232c1 = command(m_menuFiles, "RS232C1", "Menu18", "RS-232C Setup", &TMain::RS232C1Click);
+    m_menuFiles->addSeparator();
+    m_toolsEnd = command(m_menuFiles, "ToolsEnd", "Menu19", "Exit", &TMain::ToolsEndClick);
+    m_menuTools = menuBar()->addMenu(QString());
+    m_toolsSetting = command(m_menuTools, "MMItoolsSetting", "Menu51", "Environment Options", &TMain::MMItoolsSettingClick);
+
     m_toolBar = addToolBar(QStringLiteral("Commands"));
     m_toolBar->setObjectName(QStringLiteral("ToolBar1"));
     m_toolBar->setMovable(false);
     m_toolBar->setFloatable(false);
+    m_toolBline = new QToolButton(m_toolBar);
+    m_toolBline->setObjectName(QStringLiteral("ToolBline"));
+    m_toolBline->setAutoRaise(true);
+    connect(m_toolBline, &QToolButton::clicked, this, &TMain::ToolBlineClick);
+    m_toolBar->addWidget(m_toolBline);
+    m_toolBrs = m_toolBar->addAction(style()->standardIcon(QStyle::SP_DriveNetIcon), QString(), this,
+                                     &TMain::RS232C1Click);
+    m_toolBrs->setObjectName(QStringLiteral("ToolBrs"));
+    m_toolBop = m_toolBar->addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView), QString(), this,
+                                     &TMain::MMItoolsSettingClick);
+    m_toolBop->setObjectName(QStringLiteral("ToolBop"));
+    showLineState(m_comm.transaction().lineState());
+    connect(&m_comm.transaction(), &Transaction::lineStateChanged, this, [this](Transaction::LineState s) {
+        showLineState(s);
+        // Busy must be seen at once, even inside a long run.
+        m_toolBline->repaint();
+    });
 
     // A narrow bar: fixed height, the other windows open below it.
     setMinimumWidth(639);
@@ -28,11 +78,36 @@ TMain::TMain(AppState &state, Language &language, Startup &startup, QWidget *par
     setFixedHeight(sizeHint().height());
 }
 
+QAction *TMain::command(QMenu *menu, const char *name, const char *key, const char *caption,
+                        void (TMain::*handler)())
+{
+    QAction *a = menu->addAction(QString::fromUtf8(caption), this, handler);
+    a->setObjectName(QLatin1String(name));
+    a->setProperty("langKey", QLatin1String(key));
+    a->setProperty("langDefault", QString::fromUtf8(caption));
+    return a;
+}
+
+void TMain::showLineState(Transaction::LineState s)
+{
+    m_toolBline->setIcon(lineIcon(s));
+    QString tip = m_lang.LangText(QStringLiteral("Main"), QStringLiteral("ToolB1"), QStringLiteral("Communication Check"));
+    if (s == Transaction::LineState::Error && m_comm.transaction().lastError != Frames::LineError::None)
+        tip += QStringLiteral("\n") + Frames::lineErrorText(m_comm.transaction().lastError);
+    m_toolBline->setToolTip(tip);
+    m_toolBline->setProperty("lineState", int(s));
+}
+
 void TMain::ApplyLanguage()
 {
     const QString main = QStringLiteral("Main");
     m_menuFiles->setTitle(m_lang.LangText(main, QStringLiteral("Menu1"), QStringLiteral("Files")));
-    m_toolsEnd->setText(m_lang.LangText(main, QStringLiteral("Menu19"), QStringLiteral("Exit")));
+    m_menuTools->setTitle(m_lang.LangText(main, QStringLiteral("Menu5"), QStringLiteral("Tools")));
+    for (QAction *a : {m_rs232c1, m_toolsEnd, m_toolsSetting})
+        a->setText(m_lang.LangText(main, a->property("langKey").toString(), a->property("langDefault").toString()));
+    m_toolBrs->setToolTip(m_lang.LangText(main, QStringLiteral("ToolB8"), QStringLiteral("RS-232C Setup")));
+    m_toolBop->setToolTip(m_lang.LangText(main, QStringLiteral("ToolB19"), QStringLiteral("Environment Options")));
+    showLineState(m_comm.transaction().lineState());
 }
 
 void TMain::setInverterCaption(const QString &caption)
@@ -47,6 +122,34 @@ void TMain::ToolsEndClick()
     close();
 }
 
+void TMain::RS232C1Click()
+{
+    if (!m_rs232c1->isEnabled() || m_state.running)
+        return;
+    m_rsset.exec();
+    m_comm.clearOpenFailure();
+    m_comm.CheckConnection();
+}
+
+void TMain::ToolBlineClick()
+{
+    if (!m_toolBline->isEnabled() || m_state.running)
+        return;
+    if (m_comm.CheckConnection())
+        return;
+    m_rsset.exec();
+    m_comm.clearOpenFailure();
+    m_comm.CheckConnection();
+}
+
+void TMain::MMItoolsSettingClick()
+{
+    if (!m_toolsSetting->isEnabled())
+        return;
+    m_options.refresh();
+    m_options.exec();
+}
+
 void TMain::closeEvent(QCloseEvent *event)
 {
     // Never while an exchange with the drive runs.
@@ -55,5 +158,6 @@ void TMain::closeEvent(QCloseEvent *event)
         return;
     }
     m_startup.saveDirectories();
+    m_comm.link().close();
     event->accept();
 }

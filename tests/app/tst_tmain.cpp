@@ -1,11 +1,55 @@
+#include "app/environmentoptions.h"
 #include "app/startup.h"
+#include "app/tdxkoption_window.h"
 #include "app/tmain_window.h"
+#include "comm/clock.h"
+#include "comm/commsetup.h"
+#include "comm/seriallink.h"
+#include "comm/trsset_window.h"
 #include "loadenv.h"
 #include "testdata.h"
 
 #include <QApplication>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+// The main window with the objects it commands, as the program wires them.
+struct MainFixture
+{
+    TestTree tree;
+    LoadEnv env;
+    std::unique_ptr<Startup> startup;
+    TtySerialLink link;
+    SteadyClock clock;
+    std::unique_ptr<CommSetup> comm;
+    std::unique_ptr<TRSset> rsset;
+    EnvironmentOptions options;
+    std::unique_ptr<TDXKOption> optionsWindow;
+    std::unique_ptr<TMain> main;
+
+    bool start(const QByteArray &language = QByteArray())
+    {
+        tree.writeMinimalInstall();
+        if (!language.isEmpty())
+            tree.write(QStringLiteral("lng/English.ini"), language);
+        env.state.setBaseDir(tree.path());
+        startup = std::make_unique<Startup>(env.state, env.lang, env.prompter, env.store);
+        if (!startup->SelectInverterAndLoad())
+            return false;
+        comm = std::make_unique<CommSetup>(env.state, env.lang, env.prompter, env.store, link, clock);
+        comm->LoadSettings();
+        rsset = std::make_unique<TRSset>(*comm, env.lang, env.prompter);
+        optionsWindow = std::make_unique<TDXKOption>(options, env.lang, env.prompter, env.state, env.store);
+        main = std::make_unique<TMain>(env.state, env.lang, *startup, *comm, *rsset, *optionsWindow);
+        return true;
+    }
+};
+
+} // namespace
 
 class TestTMain : public QObject
 {
@@ -13,19 +57,15 @@ class TestTMain : public QObject
 private Q_SLOTS:
     void captionAndBar();
     void closeRefusedWhileRunning();
+    void lineIndicatorClick();
 };
 
 void TestTMain::captionAndBar()
 {
-    TestTree tree;
-    tree.writeMinimalInstall();
-    tree.write(QStringLiteral("lng/English.ini"), TestTree::languageFile(110) + "Menu19=Quit\n");
-    LoadEnv env;
-    env.state.setBaseDir(tree.path());
-    Startup startup(env.state, env.lang, env.prompter, env.store);
-    QVERIFY(startup.SelectInverterAndLoad());
-    TMain w(env.state, env.lang, startup);
-    w.setInverterCaption(startup.caption());
+    MainFixture f;
+    QVERIFY(f.start(TestTree::languageFile(110) + "Menu19=Quit\n"));
+    TMain &w = *f.main;
+    w.setInverterCaption(f.startup->caption());
     w.ApplyLanguage();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -42,13 +82,10 @@ void TestTMain::captionAndBar()
 
 void TestTMain::closeRefusedWhileRunning()
 {
-    TestTree tree;
-    tree.writeMinimalInstall();
-    LoadEnv env;
-    env.state.setBaseDir(tree.path());
-    Startup startup(env.state, env.lang, env.prompter, env.store);
-    QVERIFY(startup.SelectInverterAndLoad());
-    TMain w(env.state, env.lang, startup);
+    MainFixture f;
+    QVERIFY(f.start());
+    TMain &w = *f.main;
+    LoadEnv &env = f.env;
     w.show();
     env.state.saveDir = QStringLiteral("/srv/saved");
     env.state.running = true;
@@ -58,6 +95,36 @@ void TestTMain::closeRefusedWhileRunning()
     env.state.running = false;
     QVERIFY(w.close());
     QCOMPARE(env.state.settings.readString(QStringLiteral("File"), QStringLiteral("SavePath")), QStringLiteral("/srv/saved"));
+}
+
+void TestTMain::lineIndicatorClick()
+{
+    MainFixture f;
+    QVERIFY(f.start());
+    f.main->show();
+    auto *line = f.main->findChild<QToolButton *>(QStringLiteral("ToolBline"));
+    QVERIFY(line);
+    // While a monitor run holds the line, the click changes nothing.
+    f.env.state.running = true;
+    QTest::mouseClick(line, Qt::LeftButton);
+    QVERIFY(f.env.prompter.shown().isEmpty());
+    QCOMPARE(line->property("lineState").toInt(), int(Transaction::LineState::Idle));
+    // Without a usable port the check fails, the setup window opens (closed
+    // here at once) and the indicator shows the error.
+    f.env.state.running = false;
+    f.comm->settings.extraPorts = {f.tree.filePath(QStringLiteral("DXK740R.ini"))}; // not a tty
+    f.comm->DetectPorts();
+    f.comm->settings.commport = int(f.comm->ports().indexOf(f.tree.filePath(QStringLiteral("DXK740R.ini"))));
+    bool setupShown = false;
+    QTimer::singleShot(0, f.rsset.get(), [&] {
+        setupShown = f.rsset->isVisible();
+        f.rsset->reject();
+    });
+    QTest::mouseClick(line, Qt::LeftButton);
+    QVERIFY(setupShown);
+    QCOMPARE(line->property("lineState").toInt(), int(Transaction::LineState::Error));
+    QVERIFY(!f.comm->transferCommandsEnabled());
+    QVERIFY(f.env.prompter.texts().contains(QStringLiteral("M3")));
 }
 
 QTEST_MAIN(TestTMain)
