@@ -1,6 +1,7 @@
 #include "parametertablemodel.h"
 
 #include "app/appstate.h"
+#include "app/environmentoptions.h"
 #include "app/language.h"
 #include "app/prompter.h"
 #include "model/parameterstore.h"
@@ -134,6 +135,19 @@ QVariant ParameterTableModel::data(const QModelIndex &idx, int role) const
     default:
         return QVariant();
     }
+}
+
+ParameterTableModel::Colours ParameterTableModel::coloursOf(const EnvironmentOptions &o)
+{
+    Colours c;
+    c.settingText = EnvironmentOptions::toRgb(o.PSTextC());
+    c.settingCell = EnvironmentOptions::toRgb(o.PSCellC());
+    c.otherText = EnvironmentOptions::toRgb(o.PNTextC());
+    c.otherCell = EnvironmentOptions::toRgb(o.PNCellC());
+    c.selectedText = EnvironmentOptions::toRgb(o.PSlctTextC());
+    c.cvCellOn = o.CheckBox2();
+    c.cvCell = EnvironmentOptions::toRgb(o.PCVCellC());
+    return c;
 }
 
 void ParameterTableModel::setColours(const Colours &colours)

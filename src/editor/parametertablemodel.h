@@ -7,6 +7,7 @@
 #include <vector>
 
 class AppState;
+class EnvironmentOptions;
 class Language;
 class ParameterStore;
 class Prompter;
@@ -77,6 +78,8 @@ public:
     // Without a match the index itself.
     int GridRowOfIndex(int index) const;
 
+    // The colours the options hold now (they are stored with red in the low byte).
+    static Colours coloursOf(const EnvironmentOptions &options);
     void setColours(const Colours &colours);
     const Colours &colours() const { return m_colours; }
     // Whether the information file has current/voltage entries.

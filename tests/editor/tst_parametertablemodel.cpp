@@ -1,4 +1,5 @@
 #include "app/appstate.h"
+#include "app/environmentoptions.h"
 #include "app/language.h"
 #include "app/scriptedprompter.h"
 #include "editor/parametertablemodel.h"
@@ -42,6 +43,7 @@ private Q_SLOTS:
     void hexAndDec();
     void currentVoltageMode();
     void cellStyles();
+    void coloursFromOptions();
     void limitsFollowReferencedValues();
     void resetKeepsBlindRows();
     void gridRowOfIndex();
@@ -333,6 +335,24 @@ void TestParameterTableModel::cellStyles()
     m_model->PopCVDispClick();
     QCOMPARE(bg(3, M::Unit).toUInt(), 0x555555u);
     QCOMPARE(bg(1, M::Unit).toUInt(), 0x222222u);
+}
+
+void TestParameterTableModel::coloursFromOptions()
+{
+    EnvironmentOptions options;
+    // Defaults: white setting cells, light yellow other cells (stored as 0x00BBGGRR).
+    M::Colours c = M::coloursOf(options);
+    QCOMPARE(c.settingCell, 0xFFFFFFu);
+    QCOMPARE(c.otherCell, 0xFFFFE0u);
+    QCOMPARE(c.cvCell, 0xFFFF00u);
+    QVERIFY(!c.cvCellOn);
+    options.setPNCellC(0x0000FFu); // red, as the settings file writes it
+    options.setCheckBox2(true);
+    c = M::coloursOf(options);
+    QCOMPARE(c.otherCell, 0xFF0000u);
+    QVERIFY(c.cvCellOn);
+    m_model->setColours(c);
+    QCOMPARE(m_model->data(m_model->index(0, M::Function), M::BackgroundRgbRole).toUInt(), 0xFF0000u);
 }
 
 void TestParameterTableModel::limitsFollowReferencedValues()
