@@ -116,7 +116,7 @@ bool CliSession::load(const QCommandLineParser &p)
     return true;
 }
 
-bool CliSession::openLine(const QCommandLineParser &p)
+bool CliSession::configureLine(const QCommandLineParser &p)
 {
     CommSettings &s = comm->settings;
     bool ok = true;
@@ -171,7 +171,12 @@ bool CliSession::openLine(const QCommandLineParser &p)
     if (!ok)
         return false;
     comm->applyToTransaction();
+    return true;
+}
 
+bool CliSession::openLine(const QCommandLineParser &p)
+{
+    const CommSettings &s = comm->settings;
     QString path = p.value(QStringLiteral("port"));
     if (path.isEmpty()) {
         comm->DetectPorts();

@@ -38,7 +38,10 @@ public:
 
     // Loads settings, language and inverter; false with the reason on stderr.
     bool load(const QCommandLineParser &parser);
-    // Configures and opens the line; false with the reason on stderr.
+    // Takes the line options over the settings; false (bad input) with the
+    // reason on stderr.
+    bool configureLine(const QCommandLineParser &parser);
+    // Opens the line; false with the reason on stderr.
     bool openLine(const QCommandLineParser &parser);
 
     AppState state;

@@ -139,7 +139,7 @@ int main(int argc, char **argv)
     }
     const QString name = args.takeFirst();
     CliSession session;
-    if (!session.load(parser))
+    if (!session.load(parser) || !session.configureLine(parser))
         return CliBadInput;
     return commands.at(name)(session, parser, args);
 }
