@@ -104,6 +104,13 @@ quint32 Transaction::run(Frames::Request r, const QString &data, bool indicator)
     if (!m_link.isOpen())
         return failed(LineError::NotOpen);
 
+    // The quiet time after a MODBUS reply is kept before the next request,
+    // so that work the caller does in between counts towards it.
+    const qint64 quiet = m_quietUntil - m_clock.nowMs();
+    if (quiet > 0)
+        m_clock.sleepMs(int(quiet));
+    m_quietUntil = 0;
+
     const QByteArray frame = Frames::encodeRequest(r);
     m_link.purge();
     m_link.setRts(true);
@@ -129,7 +136,7 @@ quint32 Transaction::run(Frames::Request r, const QString &data, bool indicator)
     qCDebug(lcRaw).noquote() << "rx" << reply.toHex(' ');
     const Frames::Reply decoded = Frames::decodeReply(r, reply.left(32));
     if (r.protocol == Frames::Protocol::Modbus)
-        m_clock.sleepMs(FrameGap + 1); // quiet time before the next request
+        m_quietUntil = m_clock.nowMs() + FrameGap + 1; // more than FrameGap ms of silence
     if (!decoded.ok())
         return failed(decoded.error);
     m_link.setRts(false);

@@ -73,4 +73,5 @@ private:
     const ParameterStore &m_store;
     QTimer m_idle;
     LineState m_line = LineState::Idle;
+    qint64 m_quietUntil = 0;
 };

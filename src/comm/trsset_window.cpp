@@ -126,6 +126,14 @@ TRSset::TRSset(CommSetup &setup, Language &language, Prompter &prompter, QWidget
     syncFromSettings();
 }
 
+TRSset::~TRSset()
+{
+    // Fields losing the focus while the window goes away must not check
+    // themselves against a half-destroyed window.
+    for (QWidget *field : {static_cast<QWidget *>(m_idNmb), static_cast<QWidget *>(m_edit1)})
+        disconnect(field, nullptr, this, nullptr);
+}
+
 void TRSset::ApplyLanguage()
 {
     auto t = [this](const char *key, const char *def) {

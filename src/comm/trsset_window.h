@@ -22,6 +22,7 @@ class TRSset : public QDialog
     Q_OBJECT
 public:
     TRSset(CommSetup &setup, Language &language, Prompter &prompter, QWidget *parent = nullptr);
+    ~TRSset() override;
 
     void ApplyLanguage();
     // Shows the settings of the core in the controls.

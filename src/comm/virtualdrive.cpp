@@ -42,11 +42,13 @@ void resealModbus(QByteArray &f)
     f[f.size() - 1] = char(crc >> 8);
 }
 
-int msUntil(SteadyClock::time_point due, SteadyClock::time_point now)
+// Microseconds until a moment, so replies leave on time and not up to a
+// millisecond late (line timing is measured against them).
+qint64 usUntil(SteadyClock::time_point due, SteadyClock::time_point now)
 {
     if (due <= now)
         return 0;
-    return int(std::chrono::ceil<std::chrono::milliseconds>(due - now).count());
+    return qint64(std::chrono::ceil<std::chrono::microseconds>(due - now).count());
 }
 
 struct Outgoing
@@ -201,15 +203,16 @@ void VirtualDrive::Impl::loop()
     const auto gap = std::chrono::milliseconds(qMax(20, int(std::ceil(4 * charMs))));
     while (!stopping.load()) {
         const auto now = SteadyClock::now();
-        int timeout = -1;
+        qint64 timeout = -1;
         if (!outgoing.empty())
-            timeout = msUntil(outgoing.front().due, now);
+            timeout = usUntil(outgoing.front().due, now);
         if (!rx.isEmpty()) {
-            const int quiet = msUntil(lastRx + gap, now);
+            const qint64 quiet = usUntil(lastRx + gap, now);
             timeout = timeout < 0 ? quiet : qMin(timeout, quiet);
         }
         pollfd fds[2] = {{line.fd(), POLLIN, 0}, {wakeFd, POLLIN, 0}};
-        if (::poll(fds, 2, timeout) < 0 && errno != EINTR)
+        const timespec wait{time_t(timeout / 1000000), long(timeout % 1000000) * 1000};
+        if (::ppoll(fds, 2, timeout < 0 ? nullptr : &wait, nullptr) < 0 && errno != EINTR)
             break;
         if (fds[1].revents & POLLIN) {
             quint64 v = 0;

@@ -207,13 +207,24 @@ void TestTransaction::modbusQuietTime()
         return QList<FakeLink::Piece>{{1, withCrc(QByteArray::fromHex("fb03020015"))}};
     };
     QCOMPARE(m_tr->Exchange(1, QString(), 'R'), 21u);
-    QCOMPARE(m_clock->sleeps, QList<int>{7}); // more than FrameGap
+    QVERIFY(m_clock->sleeps.isEmpty());
+    // The next request comes only after more than FrameGap ms of silence.
+    m_clock->now += 2;
+    m_tr->Exchange(1, QString(), 'R');
+    QCOMPARE(m_clock->sleeps, QList<int>{5});
+    QCOMPARE(m_link->written.size(), 2);
+    // Time spent elsewhere counts.
+    m_clock->now += 50;
+    m_tr->Exchange(1, QString(), 'R');
+    QCOMPARE(m_clock->sleeps, QList<int>{5});
     m_tr->protocol = Frames::Protocol::Morvane;
     m_link->answer = [&](const QByteArray &) {
         return QList<FakeLink::Piece>{{1, withSum(QByteArray::fromHex("2f52fb070015"))}};
     };
+    m_clock->now += 50;
     m_tr->Exchange(1, QString(), 'R');
-    QCOMPARE(m_clock->sleeps, QList<int>{7}); // none for MORVANE
+    m_tr->Exchange(1, QString(), 'R');
+    QCOMPARE(m_clock->sleeps, QList<int>{5}); // none for MORVANE
 }
 
 void TestTransaction::omitLeaderOnce()
