@@ -3,7 +3,7 @@
 // real line plus the drive's latency, the CPU time it spends per exchange,
 // and the same reads by a libmodbus master on the same drive.
 //
-// Usage: bench_line [reads per run, default 2000]
+// Usage: bench_line [reads per run, default 2000] [baud-rate indexes, default 3,5]
 #include "comm/clock.h"
 #include "comm/commsettings.h"
 #include "comm/seriallink.h"
@@ -17,7 +17,9 @@
 
 #include <modbus.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <ctime>
 
 namespace {
@@ -36,7 +38,16 @@ struct Figures
     double wallMs = 0;
     double cpuMs = 0;
     int errors = 0;
+    double medianMs = 0; // of one exchange
 };
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::nth_element(v.begin(), v.begin() + qsizetype(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
 
 // The time one exchange takes on the wire: 11 bits a byte with parity.
 double lineMs(int requestBytes, int replyBytes, int baud)
@@ -65,7 +76,7 @@ std::unique_ptr<VirtualDrive> startDrive(int baudIndex, VirtualDrive::Protocol p
     return drive;
 }
 
-Figures ours(LoadEnv &env, int baudIndex, Frames::Protocol protocol, int reads, bool numbered)
+Figures ours(LoadEnv &env, int baudIndex, Frames::Protocol protocol, int reads, bool numbered, bool quiet = true)
 {
     Figures f;
     auto drive = startDrive(baudIndex, protocol == Frames::Protocol::Modbus ? VirtualDrive::Protocol::Modbus
@@ -84,16 +95,22 @@ Figures ours(LoadEnv &env, int baudIndex, Frames::Protocol protocol, int reads, 
     t.AppendNo = numbered;
     t.IdNmb = 1;
     t.CommTimeout = 500;
-    t.FrameGap = CommSettings::frameGapOf(baudIndex);
+    // Without the quiet time the next request may follow the reply at once, as libmodbus does it.
+    t.FrameGap = quiet ? CommSettings::frameGapOf(baudIndex) : -1;
     const int fb07 = env.store.IndexOfComNo(QStringLiteral("FB07"));
     QElapsedTimer wall;
     const double cpu0 = threadCpuMs();
     wall.start();
+    std::vector<double> each;
+    each.reserve(size_t(reads));
     for (int i = 0; i < reads; ++i) {
+        const qint64 t0 = wall.nsecsElapsed();
         t.Exchange(fb07, QString(), 'R');
+        each.push_back(double(wall.nsecsElapsed() - t0) / 1e6);
         f.errors += t.CommErr ? 1 : 0;
     }
     f.wallMs = double(wall.nsecsElapsed()) / 1e6;
+    f.medianMs = median(each);
     f.cpuMs = threadCpuMs() - cpu0;
     return f;
 }
@@ -116,11 +133,16 @@ Figures libmodbus(int baudIndex, int reads)
     QElapsedTimer wall;
     const double cpu0 = threadCpuMs();
     wall.start();
+    std::vector<double> each;
+    each.reserve(size_t(reads));
     for (int i = 0; i < reads; ++i) {
         uint16_t reg = 0;
+        const qint64 t0 = wall.nsecsElapsed();
         f.errors += modbus_read_registers(ctx, 0xFB07, 1, &reg) == 1 && reg == 21 ? 0 : 1;
+        each.push_back(double(wall.nsecsElapsed() - t0) / 1e6);
     }
     f.wallMs = double(wall.nsecsElapsed()) / 1e6;
+    f.medianMs = median(each);
     f.cpuMs = threadCpuMs() - cpu0;
     modbus_close(ctx);
     modbus_free(ctx);
@@ -129,8 +151,9 @@ Figures libmodbus(int baudIndex, int reads)
 
 void report(const char *what, const Figures &f, double expectedMs, int reads)
 {
-    std::printf("  %-26s %8.0f ms  ratio %.3f  cpu %6.1f us/exchange  errors %d\n", what, f.wallMs,
-                f.wallMs > 0 ? expectedMs * reads / f.wallMs : 0.0, f.cpuMs * 1000.0 / reads, f.errors);
+    std::printf("  %-30s %8.0f ms  ratio %.3f  (wire %.2f ms, median %.2f ms)  cpu %6.1f us/exchange  errors %d\n",
+                what, f.wallMs, f.wallMs > 0 ? expectedMs * reads / f.wallMs : 0.0, expectedMs, f.medianMs,
+                f.cpuMs * 1000.0 / reads, f.errors);
 }
 
 } // namespace
@@ -146,7 +169,13 @@ int main(int argc, char **argv)
         return 1;
     std::printf("%d reads of FB07, virtual drive with line timing (+%d ms latency), 8E1\n", reads, kLatencyMs);
     std::printf("ratio = (bytes on the line + latency) / measured; target 0.97 or better\n");
-    for (int baudIndex : {3, 5}) {
+    QList<int> indexes = {3, 5};
+    if (argc > 2) {
+        indexes.clear();
+        for (const QString &i : QString::fromLocal8Bit(argv[2]).split(u','))
+            indexes << qBound(0, i.toInt(), 5);
+    }
+    for (int baudIndex : indexes) {
         const int baud = CommSettings::baudOf(baudIndex);
         std::printf("%d bps\n", baud);
         report("MORVANE, ours", ours(env, baudIndex, Frames::Protocol::Morvane, reads, false),
@@ -154,6 +183,8 @@ int main(int argc, char **argv)
         const double modbusMs = lineMs(8, 7, baud);
         report("MODBUS-RTU unit 1, ours", ours(env, baudIndex, Frames::Protocol::Modbus, reads, true), modbusMs,
                reads);
+        report("MODBUS-RTU unit 1, ours, no gap", ours(env, baudIndex, Frames::Protocol::Modbus, reads, true, false),
+               modbusMs, reads);
         report("MODBUS-RTU unit 1, libmodbus", libmodbus(baudIndex, reads), modbusMs, reads);
     }
     return 0;
