@@ -277,3 +277,20 @@ void ValueConversion::computeBases(const QString &formName)
     if (!found)
         RatedCurrent = scaled("FB58", &found);
 }
+
+void ValueConversion::computeBasesOnline(const QString &formName,
+                                         const std::function<std::optional<quint32>(int index)> &readRaw)
+{
+    computeBases(formName);
+    const int fe71 = m_store.IndexOfComNo(QStringLiteral("FE71"));
+    if (fe71 >= 0) {
+        const std::optional<quint32> v = readRaw(fe71);
+        BaseVoltage = v ? RawFromDrive(*v, fe71).toDouble() / mulOf(fe71) : voltageOfForm(formName);
+    }
+    const int fe70 = m_store.IndexOfComNo(QStringLiteral("FE70"));
+    if (fe70 >= 0) {
+        const std::optional<quint32> v = readRaw(fe70);
+        if (v)
+            RatedCurrent = RawFromDrive(*v, fe70).toDouble() / mulOf(fe70);
+    }
+}

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class ParameterStore;
 
@@ -70,6 +71,12 @@ public:
     // voltage-class digit of the form name (third character when the form
     // starts with "S", else the second) times 100.
     void computeBases(const QString &formName);
+    // The same, reading FE71 and FE70 from the drive first (the option "Get
+    // Current/Voltage Base using On-Line"): readRaw gives the raw value of a
+    // parameter index, or nullopt when the read failed. A failed voltage read
+    // falls back on the form's voltage class, a failed current read on the
+    // stored value.
+    void computeBasesOnline(const QString &formName, const std::function<std::optional<quint32>(int index)> &readRaw);
     static double voltageOfForm(const QString &formName);
 
     // Mul of a parameter as an integer (1 when unreadable or not positive).

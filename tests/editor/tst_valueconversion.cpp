@@ -45,6 +45,8 @@ private Q_SLOTS:
     void valueOfComNo();
     void bases_data();
     void bases();
+    void basesOnline_data();
+    void basesOnline();
 
 private:
     ParameterStore m_store;
@@ -308,6 +310,35 @@ void TestValueConversion::bases()
     fillStore(m_store, kLines + extra);
     ValueConversion conv(m_store);
     conv.computeBases(form);
+    QCOMPARE(conv.RatedCurrent, current);
+    QCOMPARE(conv.BaseVoltage, voltage);
+}
+
+void TestValueConversion::basesOnline_data()
+{
+    QTest::addColumn<bool>("answers");
+    QTest::addColumn<double>("current");
+    QTest::addColumn<double>("voltage");
+    QTest::newRow("the drive answers") << true << 20.0 << 230.0;
+    QTest::newRow("the drive is silent") << false << 12.5 << 400.0;
+}
+
+void TestValueConversion::basesOnline()
+{
+    QFETCH(bool, answers);
+    QFETCH(double, current);
+    QFETCH(double, voltage);
+    fillStore(m_store, kLines + QStringList{"FE70,0,1250,I,Fe70,A,4,0,0,99999,0,0,#.##,100,,0,0",
+                                            "FE71,0,2000,U,Fe71,V,2,0,0,9999,0,0,#.#,10,,0,0"});
+    ValueConversion conv(m_store);
+    QStringList asked;
+    conv.computeBasesOnline(QStringLiteral("-4015"), [&](int index) -> std::optional<quint32> {
+        asked << m_store.def(index, Para::ComNo);
+        if (!answers)
+            return std::nullopt;
+        return index == m_store.IndexOfComNo(QStringLiteral("FE70")) ? 2000u : 2300u;
+    });
+    QCOMPARE(asked, QStringList({"FE71", "FE70"}));
     QCOMPARE(conv.RatedCurrent, current);
     QCOMPARE(conv.BaseVoltage, voltage);
 }
