@@ -70,17 +70,19 @@ int main(int argc, char **argv)
     };
 
     state.setBaseDir(Startup::chooseBaseDir(QDir::currentPath(), QCoreApplication::applicationDirPath()));
-    Startup startup(state, language, prompter, store);
+    // The type selection may ask the drive on the line before anything else.
+    TtySerialLink link;
+    SteadyClock clock;
+    CommSetup comm(state, language, prompter, store, link, clock);
+    Startup startup(state, language, prompter, store, &comm);
     startup.ensureLanguageKeys();
     startup.SelectInverterAndLoad();
     if (state.abort)
         return 0;
 
-    TtySerialLink link;
-    SteadyClock clock;
-    CommSetup comm(state, language, prompter, store, link, clock);
     comm.LoadSettings();
     comm.DetectPorts();
+    comm.DrvChkAct = true;
     TRSset rsset(comm, language, prompter);
 
     EnvironmentOptions options;

@@ -3,18 +3,14 @@
 #include "appstate.h"
 #include "language.h"
 #include "prompter.h"
-#include "model/catalogue.h"
+#include "model/typeselection.h"
 #include "model/parameterstore.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-namespace {
-const QString kDefault = QStringLiteral("Default");
-}
-
-Startup::Startup(AppState &state, Language &language, Prompter &prompter, ParameterStore &store)
-    : m_state(state), m_lang(language), m_prompter(prompter), m_store(store)
+Startup::Startup(AppState &state, Language &language, Prompter &prompter, ParameterStore &store, CommSetup *comm)
+    : m_state(state), m_lang(language), m_prompter(prompter), m_store(store), m_comm(comm)
 {
 }
 
@@ -36,59 +32,19 @@ void Startup::ensureLanguageKeys()
     m_state.settings.writeInteger(section, QStringLiteral("English"), 0);
 }
 
-bool Startup::chooseInverter()
+bool Startup::chooseInverter(bool newCommand)
 {
-    const Settings &set = m_state.settings;
-    int langNo = set.readInteger(kDefault, QStringLiteral("LangNo"), 0);
-    if (set.readInteger(QStringLiteral("Options"), QStringLiteral("CheckLang"), 999) == 999 || langNo < 0)
-        langNo = 0;
-    m_state.selectLanguage(langNo);
-    m_state.langFile = joinPath(m_state.langDir, m_state.choice.language + QStringLiteral(".ini"));
-    m_lang.setFile(m_state.langFile);
-
-    Catalogue cat;
-    cat.load(joinPath(m_state.baseDir, m_state.dataFolder()));
-    if (cat.typeNames().isEmpty()) {
-        m_prompter.message(m_lang.builtinMessage(1), m_lang.builtinMessage(94) + u'\n' + m_lang.builtinMessage(86),
-                           Prompter::Icon::Warning, Prompter::Buttons::Ok);
-        m_state.abort = true;
+    TypeSelection selection(m_state, m_lang, m_prompter, m_comm);
+    selection.languageEnabled = !newCommand;
+    if (!selection.FormCreate())
         return false;
-    }
-
-    // Until the drive can be asked, the last choice stands when it is still
-    // on disk, else the first type, CPU version and form.
-    InverterChoice &c = m_state.choice;
-    const QString lastType = set.readString(kDefault, QStringLiteral("InvType"));
-    const QString lastCpu = set.readString(kDefault, QStringLiteral("InvCpu"));
-    const QString lastForm = set.readString(kDefault, QStringLiteral("InvForm"));
-    int t = qMax(0, int(cat.typeNames().indexOf(lastType)));
-    c.typeName = cat.typeNames().at(t);
-    const QStringList cpus = cat.cpuVersions(c.typeName);
-    int p = qMax(0, int(cpus.indexOf(lastCpu)));
-    c.cpuCode = cpus.value(p);
-    c.cpuNumber = cat.cpuNumbers(c.typeName).value(p);
-    const QStringList forms = cat.forms(c.typeName, c.cpuCode);
-    int f = qMax(0, int(forms.indexOf(lastForm)));
-    c.formName = forms.value(f);
-    c.typeNo = t;
-    c.cpuNo = p;
-    c.formNo = f;
-    c.typeCode = cat.typeCodes().value(t);
-    c.formCode = cat.formCodes(c.typeName, {c.formName}).value(0);
-
-    Settings &out = m_state.settings;
-    out.writeInteger(kDefault, QStringLiteral("LangNo"), c.languageNo);
-    out.writeInteger(kDefault, QStringLiteral("InvTypeNo"), c.typeNo);
-    out.writeInteger(kDefault, QStringLiteral("InvFormNo"), c.formNo);
-    out.writeInteger(kDefault, QStringLiteral("InvCpuNo"), c.cpuNo);
-    out.writeString(kDefault, QStringLiteral("InvType"), c.typeName);
-    out.writeString(kDefault, QStringLiteral("InvForm"), c.formName);
-    out.writeString(kDefault, QStringLiteral("InvCpu"), c.cpuCode);
-    m_state.setInverterPaths();
+    if (showTypeWindow)
+        showTypeWindow(selection);
+    selection.FormClose();
     return true;
 }
 
-bool Startup::SelectInverterAndLoad()
+bool Startup::SelectInverterAndLoad(bool newCommand)
 {
     const Settings &set = m_state.settings;
     m_state.saveDir = set.readString(QStringLiteral("File"), QStringLiteral("SavePath"), m_state.baseDir);
@@ -98,26 +54,31 @@ bool Startup::SelectInverterAndLoad()
     m_state.loadFileName.clear();
     m_state.monFileName.clear();
 
-    if (!chooseInverter())
+    for (;;) {
+        if (!chooseInverter(newCommand))
+            return false;
+
+        m_store.BlindActive = 0;
+        m_store.BlindCount = 0;
+        m_store.hasComment = false;
+        m_store.comment.clear();
+
+        if (!m_lang.hasBuffer() && !m_lang.loadBuffer(m_state, m_prompter))
+            return false;
+
+        ParameterLoader loader(m_state, m_lang, m_prompter, m_store);
+        const ParameterLoader::Result r = loader.loadAll();
+        if (r == ParameterLoader::Result::Ok)
+            break;
+        if (r == ParameterLoader::Result::Reselect && showTypeWindow)
+            continue; // the type window opens again for another inverter
+        if (r == ParameterLoader::Result::Reselect) {
+            // Without a window there is no other inverter to offer.
+            m_prompter.message(m_lang.caption(), m_lang.Message(86), Prompter::Icon::Warning, Prompter::Buttons::Ok);
+            m_state.abort = true;
+        }
         return false;
-
-    m_store.BlindActive = 0;
-    m_store.BlindCount = 0;
-    m_store.hasComment = false;
-    m_store.comment.clear();
-
-    if (!m_lang.hasBuffer() && !m_lang.loadBuffer(m_state, m_prompter))
-        return false;
-
-    ParameterLoader loader(m_state, m_lang, m_prompter, m_store);
-    const ParameterLoader::Result r = loader.loadAll();
-    if (r == ParameterLoader::Result::Reselect) {
-        // Without a type window there is no other inverter to offer.
-        m_prompter.message(m_lang.caption(), m_lang.Message(86), Prompter::Icon::Warning, Prompter::Buttons::Ok);
-        m_state.abort = true;
     }
-    if (m_state.abort)
-        return false;
     m_store.shownLimit = m_store.displayLimit;
     return true;
 }

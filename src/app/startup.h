@@ -4,7 +4,11 @@
 
 #include <QString>
 
+#include <functional>
+
 class AppState;
+class CommSetup;
+class TypeSelection;
 class Language;
 class Prompter;
 class ParameterStore;
@@ -16,7 +20,13 @@ class ParameterStore;
 class Startup
 {
 public:
-    Startup(AppState &state, Language &language, Prompter &prompter, ParameterStore &store);
+    // comm: the line the type selection may ask the drive on, or null.
+    Startup(AppState &state, Language &language, Prompter &prompter, ParameterStore &store,
+            CommSetup *comm = nullptr);
+
+    // Shows the type selection to the user (the desktop program's window);
+    // without it the preselection stands.
+    std::function<void(TypeSelection &)> showTypeWindow;
 
     // The base directory: the working directory when it holds the program's
     // data or settings (as when started from the program folder), else the
@@ -29,8 +39,9 @@ public:
     void ensureLanguageKeys();
 
     // Directories, inverter choice, Language Buffer and the three loads.
+    // newCommand: the New command, which keeps the language of the run.
     // Returns false when the abort flag is set.
-    bool SelectInverterAndLoad();
+    bool SelectInverterAndLoad(bool newCommand = false);
 
     // "DXK740R <type><form> (CPU Ver.<cpu>)"
     QString caption() const;
@@ -39,10 +50,11 @@ public:
     void saveDirectories();
 
 private:
-    bool chooseInverter();
+    bool chooseInverter(bool newCommand);
 
     AppState &m_state;
     Language &m_lang;
     Prompter &m_prompter;
     ParameterStore &m_store;
+    CommSetup *m_comm;
 };

@@ -1,8 +1,12 @@
 #include "commsetup.h"
 
 #include "app/appstate.h"
+#include "app/inifile.h"
 #include "app/language.h"
 #include "app/prompter.h"
+#include "driveidentity.h"
+#include "driveprobe.h"
+#include "editor/valueconversion.h"
 #include "model/parameterstore.h"
 #include "portdetection.h"
 #include "seriallink.h"
@@ -18,7 +22,7 @@ void CommSetup::DetectPorts()
 {
     const QString before = selectedPort();
     m_link.close();
-    m_ports = PortDetection::detect(settings.extraPorts);
+    m_ports = m_fixedPorts.isEmpty() ? PortDetection::detect(settings.extraPorts) : m_fixedPorts;
     const int again = int(m_ports.indexOf(before));
     if (!before.isEmpty() && again >= 0)
         settings.commport = again;
@@ -105,5 +109,167 @@ bool CommSetup::CheckConnection()
         return false;
     }
     setCommands(!SpDrv1, true, true);
+    return true;
+}
+
+void CommSetup::CheckSpecialSetup()
+{
+    if (!CheckConnection())
+        return;
+    const bool modbus = settings.protocol != 0;
+    QString warning;
+    const quint32 v0998 = m_transaction.ExchangeByNumber(QStringLiteral("0998"), QString(), modbus, 'R');
+    if (!m_transaction.CommErr && v0998 != 1)
+        warning += m_lang.Message(100) + u'\n';
+    const quint32 v0999 = m_transaction.ExchangeByNumber(QStringLiteral("0999"), QString(), modbus, 'R');
+    if (!m_transaction.CommErr && v0999 != 2)
+        warning += m_lang.Message(101) + u'\n';
+    if (!warning.isEmpty()) {
+        if (ParaTableAct && DrvChkAct && !DrvChkd) {
+            m_prompter.message(m_lang.caption(), warning + u'\n' + m_lang.Message(102) + u'\n' + m_lang.Message(103),
+                               Prompter::Icon::None, Prompter::Buttons::Ok);
+            DrvChkAct = false;
+            DrvChkd = true;
+        }
+        SpDrv1 = true;
+    } else {
+        SpDrv1 = false;
+    }
+    CheckConnection();
+}
+
+bool CommSetup::CheckTypeForm()
+{
+    m_transaction.Exchange(m_store.IndexOfComNo(QStringLiteral("FB91")), QStringLiteral("743"), 'P');
+    auto readRow = [this](const char *comNo) -> qint64 {
+        const int i = m_store.IndexOfComNo(QLatin1String(comNo));
+        if (i < 0)
+            return -1;
+        const quint32 v = m_transaction.Exchange(i, QString(), 'R');
+        return m_transaction.CommErr ? -1 : qint64(v);
+    };
+    const qint64 fb07 = readRow("FB07");
+    const qint64 fb05 = readRow("FB05");
+    const DriveIdentity catalogue(m_state.catalogueFile);
+    const bool modbus = settings.protocol != 0;
+    const QString type = catalogue.TypeNameOf(int(fb07), [&](const QString &no) -> std::optional<qint64> {
+        const quint32 v = m_transaction.ExchangeByNumber(no, QString(), modbus, 'R');
+        return m_transaction.CommErr ? std::nullopt : std::optional<qint64>(v);
+    });
+    QStringList notes;
+    if (type == QLatin1String(DriveIdentity::Unknown))
+        notes << m_lang.Message(77);
+    else if (type != m_state.choice.typeName)
+        notes << m_lang.Message(75);
+    const QString form = catalogue.FormNameOf(type, int(fb05));
+    if (form == QLatin1String(DriveIdentity::Unknown))
+        notes << m_lang.Message(78);
+    else if (form != m_state.choice.formName)
+        notes << m_lang.Message(76);
+    if (notes.isEmpty())
+        return true;
+    while (notes.size() < 2)
+        notes << QString();
+    m_prompter.message(m_lang.caption(),
+                       m_lang.Message(79) + type + form + QStringLiteral("\n\n") + notes.at(0) + u'\n' + notes.at(1),
+                       Prompter::Icon::Warning, Prompter::Buttons::Ok);
+    return false;
+}
+
+namespace {
+const QString kDefComms = QStringLiteral("Def Comms");
+const char *const kFields[] = {"Protocol", "Baudrate", "Parity", "InvNo"};
+} // namespace
+
+bool CommSetup::button1Enabled() const
+{
+    const IniFile info(m_state.infoFile);
+    for (const char *f : kFields)
+        if (info.readInteger(kDefComms, QLatin1String(f), -1) == -1)
+            return false;
+    return true;
+}
+
+bool CommSetup::button2Enabled() const
+{
+    const IniFile info(m_state.infoFile);
+    for (const char *f : kFields)
+        if (info.readString(kDefComms, QStringLiteral("Para_") + QLatin1String(f), QStringLiteral("-")) != QLatin1String("-"))
+            return true;
+    return false;
+}
+
+namespace {
+// Index fields are kept inside the lists of the window.
+void applyField(CommSettings &s, int field, int value)
+{
+    switch (field) {
+    case 0: s.protocol = qBound(0, value, 1); break;
+    case 1: s.baudIndex = qBound(0, value, 5); break;
+    case 2: s.parityIndex = qBound(0, value, 2); break;
+    default: s.id = qBound(0, value, 63); break;
+    }
+}
+} // namespace
+
+void CommSetup::Button1Click()
+{
+    const IniFile info(m_state.infoFile);
+    static const int defaults[] = {0, 4, 1, 0};
+    for (int f = 0; f < 4; ++f) {
+        const QString key = QLatin1String(kFields[f]);
+        applyField(settings, f, info.readInteger(kDefComms, key, defaults[f]) + info.readInteger(kDefComms, key + QStringLiteral("_B"), 0));
+    }
+    settings.appendNo = settings.id != 0;
+    if (settings.appendNo)
+        settings.douhou = false;
+}
+
+void CommSetup::Button2Click(const ValueConversion &conversion)
+{
+    if (!button2Enabled())
+        return;
+    const IniFile info(m_state.infoFile);
+    for (int f = 0; f < 4; ++f) {
+        const QString key = QLatin1String(kFields[f]);
+        const QString where = info.readString(kDefComms, QStringLiteral("Para_") + key, QStringLiteral("-"));
+        const int offset = info.readInteger(kDefComms, key + QStringLiteral("_B"), 0);
+        if (where.contains(QLatin1String("Fixed"))) {
+            const int v = info.readInteger(kDefComms, key, -1);
+            if (v > 0)
+                applyField(settings, f, v + offset);
+            continue;
+        }
+        // A communication number: the value the table shows for it, in
+        // decimal whatever the row's display. A "-" or a number the table
+        // lacks leaves the field as it is.
+        const int i = m_store.IndexOfComNo(where);
+        if (i < 0)
+            continue;
+        bool ok = false;
+        const double raw = m_store.val(i, UP::Value).trimmed().toDouble(&ok);
+        if (ok)
+            applyField(settings, f, int(raw / conversion.mulOf(i)) + offset);
+    }
+    settings.appendNo = settings.id != 0;
+    if (settings.appendNo)
+        settings.douhou = false;
+}
+
+bool CommSetup::Button3Click()
+{
+    if (m_ports.isEmpty()) {
+        m_prompter.message(m_lang.caption(), m_lang.Message(3), Prompter::Icon::Warning, Prompter::Buttons::Ok);
+        return false;
+    }
+    const DriveProbe::Result r = DriveProbe(*this).ProbeDrive();
+    if (!r.found) {
+        m_prompter.message(m_lang.caption(), m_lang.Message(4), Prompter::Icon::Warning, Prompter::Buttons::Ok);
+        return false;
+    }
+    settings.commport = r.portIndex;
+    settings.baudIndex = r.baudIndex;
+    settings.parityIndex = r.parityIndex;
+    settings.protocol = r.protocol;
     return true;
 }

@@ -8,6 +8,7 @@
 
 class AppState;
 class Clock;
+class ValueConversion;
 class Language;
 class ParameterStore;
 class Prompter;
@@ -34,6 +35,8 @@ public:
 
     // Rebuilds the port list, keeping the selected port when it is still there.
     void DetectPorts();
+    // Only these ports, whatever the machine has (a port named on the CLI).
+    void setFixedPorts(const QStringList &ports) { m_fixedPorts = ports; }
     // Reads the "Comms" keys and applies them to the transaction.
     void LoadSettings();
     // Writes the "Comms" keys (the setup window's closing).
@@ -53,6 +56,26 @@ public:
 
     // The drive is specially set up: transfers stay disabled.
     bool SpDrv1 = false;
+    // Marks of the main window: the table has the focus, a table was loaded
+    // and awaits the special-setup check, the warning was shown for it.
+    bool ParaTableAct = false;
+    bool DrvChkAct = false;
+    bool DrvChkd = false;
+
+    // Reads 0998 and 0999; warns once per loaded table when the drive is
+    // specially set up, and keeps SpDrv1 in step at every call.
+    void CheckSpecialSetup();
+    // Compares the drive's type and form with the table's; true when both
+    // match, else the differences are shown.
+    bool CheckTypeForm();
+
+    // The three ways the setup window fills its fields. Each returns false
+    // with a message when it cannot.
+    bool button1Enabled() const; // "Def Comms" has all four values
+    bool button2Enabled() const; // not all four "Para_" keys are "-"
+    void Button1Click();
+    void Button2Click(const ValueConversion &conversion);
+    bool Button3Click();
 
     // The two command groups of the main window and the information entry.
     bool transferCommandsEnabled() const { return m_transfer; }
@@ -72,6 +95,7 @@ private:
     SerialLink &m_link;
     Transaction m_transaction;
     QStringList m_ports;
+    QStringList m_fixedPorts;
     bool m_openFailureShown = false;
     bool m_transfer = false;
     bool m_keypad = false;

@@ -91,24 +91,32 @@ void TestStartup::loadsTheChosenInverter()
 
 void TestStartup::lastChoice_data()
 {
-    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("settings");
     QTest::addColumn<QString>("form");
-    QTest::newRow("still on disk") << "-4015" << "-4015";
-    QTest::newRow("vanished") << "-9999" << "-2004";
+    QTest::addColumn<QString>("message");
+    const QString stored = QStringLiteral("InvTypeNo=0\nInvCpuNo=0\nInvFormNo=1\nInvType=QRT1\nInvCpu=V010\n");
+    QTest::newRow("still on disk") << stored + "InvForm=-4015\n[Options]\nCheckInv=1\n" << "-4015" << "";
+    QTest::newRow("vanished") << stored + "InvForm=-9999\n[Options]\nCheckInv=1\n" << "-2004"
+                              << "M93\nQRT1(V010)-9999";
+    // Not asked to keep the last choice: the drive is asked (none here), the
+    // first entries stand.
+    QTest::newRow("drive identification") << stored + "InvForm=-4015\n" << "-2004" << "";
+    QTest::newRow("first start, 999") << QStringLiteral("InvTypeNo=999\n[Options]\nCheckInv=1\n") << "-2004" << "";
 }
 
 void TestStartup::lastChoice()
 {
-    QFETCH(QString, stored);
+    QFETCH(QString, settings);
     QFETCH(QString, form);
+    QFETCH(QString, message);
     TestTree tree;
     tree.writeMinimalInstall();
-    tree.write(QStringLiteral("DXK740R.ini"),
-               ("[Language]\nEnglish=0\nJapanese=0\n[Default]\nInvType=QRT1\nInvCpu=V010\nInvForm=" + stored + "\n").toUtf8());
+    tree.write(QStringLiteral("DXK740R.ini"), ("[Language]\nEnglish=0\nJapanese=0\n[Default]\n" + settings).toUtf8());
     LoadEnv env;
     env.state.setBaseDir(tree.path());
     QVERIFY(Startup(env.state, env.lang, env.prompter, env.store).SelectInverterAndLoad());
     QCOMPARE(env.state.choice.formName, form);
+    QCOMPARE(env.prompter.texts(), message.isEmpty() ? QStringList() : QStringList{message});
 }
 
 void TestStartup::languageChoice_data()

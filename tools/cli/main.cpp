@@ -1,6 +1,9 @@
 // dxk740r-cli: the work of DXK740R without a screen, for scripts.
 #include "clisession.h"
 
+#include "comm/driveprobe.h"
+#include "model/typeselection.h"
+
 #include <QCoreApplication>
 #include <QLoggingCategory>
 
@@ -99,6 +102,77 @@ int cmdWrite(CliSession &s, const QCommandLineParser &p, const QStringList &args
     return CliOk;
 }
 
+const char *protocolName(int p)
+{
+    return p == 1 ? "modbus" : "morvane";
+}
+
+const char *parityName(int p)
+{
+    return p == 0 ? "none" : p == 2 ? "odd" : "even";
+}
+
+// Only the port named with --port, else every detected one.
+void choosePorts(CliSession &s, const QCommandLineParser &p)
+{
+    const QString port = p.value(QStringLiteral("port"));
+    if (!port.isEmpty())
+        s.comm->setFixedPorts({port});
+    s.comm->DetectPorts();
+}
+
+int cmdProbe(CliSession &s, const QCommandLineParser &p, const QStringList &args)
+{
+    if (!args.isEmpty()) {
+        printError(QStringLiteral("usage: probe"));
+        return CliBadInput;
+    }
+    choosePorts(s, p);
+    if (s.comm->ports().isEmpty()) {
+        printError(s.language.Message(3));
+        return CliCommError;
+    }
+    const DriveProbe::Result r = DriveProbe(*s.comm).ProbeDrive();
+    if (!r.found) {
+        printError(s.language.Message(4));
+        return CliCommError;
+    }
+    out(QStringLiteral("port=") + r.port);
+    out(QStringLiteral("protocol=") + QLatin1String(protocolName(r.protocol)));
+    out(QStringLiteral("baud=%1").arg(CommSettings::baudOf(r.baudIndex)));
+    out(QStringLiteral("parity=") + QLatin1String(parityName(r.parityIndex)));
+    return CliOk;
+}
+
+int cmdIdentify(CliSession &s, const QCommandLineParser &p, const QStringList &args)
+{
+    using Outcome = TypeSelection::Identification::Outcome;
+    if (!args.isEmpty()) {
+        printError(QStringLiteral("usage: identify"));
+        return CliBadInput;
+    }
+    choosePorts(s, p);
+    TypeSelection selection(s.state, s.language, s.prompter, s.comm.get());
+    selection.FormCreateLists();
+    const TypeSelection::Identification id = selection.identify(false);
+    switch (id.outcome) {
+    case Outcome::Identified:
+        out(QStringLiteral("type=") + id.typeName);
+        out(QStringLiteral("form=") + id.formName);
+        out(QStringLiteral("cpu=") + id.cpuCode);
+        return CliOk;
+    case Outcome::Unknown:
+        printError(s.language.builtinMessage(94) + (id.readText.isEmpty() ? QString() : u'\n' + id.readText));
+        return CliBadInput;
+    case Outcome::NoPort:
+        printError(s.language.Message(3));
+        return CliCommError;
+    default:
+        printError(s.language.Message(4));
+        return CliCommError;
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -109,13 +183,16 @@ int main(int argc, char **argv)
     parser.setApplicationDescription(QStringLiteral(
         "DXK740R without a screen.\n\nCommands:\n"
         "  read COMNO...            read parameters, one COMNO=VALUE line each\n"
-        "  write COMNO VALUE        write a raw value (RAM; --eeprom: permanent)\n\n"
-        "Exit status: 0 done, 2 communication error, 3 bad input."));
+        "  write COMNO VALUE        write a raw value (RAM; --eeprom: permanent)\n"
+        "  probe                    find port, protocol, baud rate and parity of a drive\n"
+        "  identify                 find the drive and name its type, form and CPU version\n\n"
+        "Exit status: 0 done, 2 communication error (or no drive answers),\n"
+        "3 bad input (or a drive the catalogue does not know)."));
     parser.addHelpOption();
     CliSession::addOptions(parser);
     parser.addOption({QStringLiteral("eeprom"), QStringLiteral("write: store permanently (command W).")});
     parser.addOption({QStringLiteral("verbose"), QStringLiteral("Log the line traffic in hexadecimal on stderr.")});
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("read, write"));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("read, write, probe, identify"));
     if (!parser.parse(app.arguments())) {
         printError(parser.errorText());
         return CliBadInput;
@@ -132,9 +209,11 @@ int main(int argc, char **argv)
     const std::map<QString, Handler> commands = {
         {QStringLiteral("read"), cmdRead},
         {QStringLiteral("write"), cmdWrite},
+        {QStringLiteral("probe"), cmdProbe},
+        {QStringLiteral("identify"), cmdIdentify},
     };
     if (args.isEmpty() || commands.find(args.first()) == commands.end()) {
-        printError(QStringLiteral("usage: dxk740r-cli [options] read|write ...  (--help for more)"));
+        printError(QStringLiteral("usage: dxk740r-cli [options] read|write|probe|identify ...  (--help for more)"));
         return CliBadInput;
     }
     const QString name = args.takeFirst();

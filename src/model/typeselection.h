@@ -1,0 +1,87 @@
+#pragma once
+
+#include "comm/driveprobe.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class AppState;
+class Catalogue;
+class CommSetup;
+class Language;
+class Prompter;
+
+// The choice of language, inverter type, CPU version and form, without its
+// window: the lists built from the data folders and the catalogue, the
+// preselection of the last choice or of the drive found on the line, and
+// what is stored when the choice is confirmed.
+class TypeSelection
+{
+public:
+    // comm may be null: then no drive is asked.
+    TypeSelection(AppState &state, Language &language, Prompter &prompter, CommSetup *comm);
+    ~TypeSelection();
+
+    // Lists (visible) and their hidden parallels.
+    QStringList LangForm;
+    QStringList I_TypeForm;
+    QList<int> I_TypeNo;
+    QStringList I_CpuForm;
+    QList<int> I_CpuNo;
+    QStringList I_CapaForm;
+    QList<int> I_CapaNo;
+
+    int langIndex = 0;
+    int typeIndex = 0;
+    int cpuIndex = 0;
+    int formIndex = 0;
+    // The New command keeps the language of the run.
+    bool languageEnabled = true;
+
+    // Progress of the probe, for the window's labels.
+    std::function<void(const QString &text)> onProgress;
+
+    // Reads the settings, builds the lists and preselects. False when the
+    // catalogue lists no type (the abort flag is then set).
+    bool FormCreate();
+    // The lists alone, without a preselection; false without any type.
+    bool FormCreateLists();
+    void I_TypeFormChange(int index);
+    void I_CpuFormChange(int index);
+    void setForm(int index);
+    void setLanguage(int index);
+    // Stores the choice in the state and the settings file and sets the paths.
+    void FormClose();
+
+    // Identification outcome, for callers that report it themselves (CLI).
+    struct Identification
+    {
+        enum class Outcome { NoPort, NoDrive, OpenFailed, Identified, Unknown, NotAnswered } outcome = Outcome::NoDrive;
+        DriveProbe::Result probe;
+        QString typeName, cpuCode, formName; // the lists' entries when identified
+        QString readText;                    // "T(C)F" as the drive reported it, for Message94
+        int typeCode = -1;
+    };
+    // Probes the line and resolves the drive through the catalogue; selects
+    // the drive's entries, or the first ones when it cannot be identified.
+    Identification identify(bool showMessages);
+    const Identification &lastIdentification() const { return m_ident; }
+
+private:
+    void buildTypeList();
+    void selectFirst();
+    bool selectLastChoice();
+    void warn(const QString &text);
+    std::optional<qint64> read(const QString &comNo, int protocol);
+
+    AppState &m_state;
+    Language &m_lang;
+    Prompter &m_prompter;
+    CommSetup *m_comm;
+    std::unique_ptr<Catalogue> m_cat;
+    Identification m_ident;
+    bool m_probed = false;
+};
