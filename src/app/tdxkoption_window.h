@@ -41,6 +41,7 @@ public:
     void FormClose();
 
     QTabWidget *pages() const { return m_pages; }
+    EnvironmentOptions &options() const { return m_options; }
 
 Q_SIGNALS:
     // The "Regist file-type" choice, at load and on every click.

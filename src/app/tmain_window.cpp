@@ -5,6 +5,7 @@
 #include "comm/trsset_window.h"
 #include "language.h"
 #include "startup.h"
+#include "environmentoptions.h"
 #include "tdxkoption_window.h"
 
 #include <QAction>
@@ -43,6 +44,9 @@ TMain::TMain(AppState &state, Language &language, Startup &startup, CommSetup &c
 {
     setObjectName(QStringLiteral("TMain"));
     m_menuFiles = menuBar()->addMenu(QString());
+    m_paraMakeNew = command(m_menuFiles, "ParaMakeNew", "Menu11", "New", &TMain::ParaMakeNewClick);
+    m_paraMakeNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    m_menuFiles->addSeparator();
     m_rs232c1 = command(m_menuFiles, "RS232C1", "Menu18", "RS-232C Setup", &TMain::RS232C1Click);
     m_menuFiles->addSeparator();
     m_toolsEnd = command(m_menuFiles, "ToolsEnd", "Menu19", "Exit", &TMain::ToolsEndClick);
@@ -58,6 +62,9 @@ TMain::TMain(AppState &state, Language &language, Startup &startup, CommSetup &c
     m_toolBline->setAutoRaise(true);
     connect(m_toolBline, &QToolButton::clicked, this, &TMain::ToolBlineClick);
     m_toolBar->addWidget(m_toolBline);
+    m_toolBnew = m_toolBar->addAction(style()->standardIcon(QStyle::SP_FileIcon), QString(), this,
+                                      &TMain::ParaMakeNewClick);
+    m_toolBnew->setObjectName(QStringLiteral("ToolBnew"));
     m_toolBrs = m_toolBar->addAction(style()->standardIcon(QStyle::SP_DriveNetIcon), QString(), this,
                                      &TMain::RS232C1Click);
     m_toolBrs->setObjectName(QStringLiteral("ToolBrs"));
@@ -103,8 +110,9 @@ void TMain::ApplyLanguage()
     const QString main = QStringLiteral("Main");
     m_menuFiles->setTitle(m_lang.LangText(main, QStringLiteral("Menu1"), QStringLiteral("Files")));
     m_menuTools->setTitle(m_lang.LangText(main, QStringLiteral("Menu5"), QStringLiteral("Tools")));
-    for (QAction *a : {m_rs232c1, m_toolsEnd, m_toolsSetting})
+    for (QAction *a : {m_paraMakeNew, m_rs232c1, m_toolsEnd, m_toolsSetting})
         a->setText(m_lang.LangText(main, a->property("langKey").toString(), a->property("langDefault").toString()));
+    m_toolBnew->setToolTip(m_lang.LangText(main, QStringLiteral("ToolB2"), QStringLiteral("New")));
     m_toolBrs->setToolTip(m_lang.LangText(main, QStringLiteral("ToolB8"), QStringLiteral("RS-232C Setup")));
     m_toolBop->setToolTip(m_lang.LangText(main, QStringLiteral("ToolB19"), QStringLiteral("Environment Options")));
     showLineState(m_comm.transaction().lineState());
@@ -113,6 +121,28 @@ void TMain::ApplyLanguage()
 void TMain::setInverterCaption(const QString &caption)
 {
     setWindowTitle(caption);
+}
+
+void TMain::ParaMakeNewClick()
+{
+    if (!m_paraMakeNew->isEnabled() || m_state.running)
+        return;
+    // The type window opens with the language of the run; a failed load
+    // leaves no parameter set to work on, so the program ends.
+    if (!m_startup.SelectInverterAndLoad(true)) {
+        m_state.running = false;
+        QApplication::exit(0);
+        return;
+    }
+    setInverterCaption(m_startup.caption());
+    // The type window may have found the drive on other line settings.
+    if (!m_options.options().StartInv())
+        m_comm.LoadSettings();
+    m_comm.DrvChkAct = true;
+    m_comm.DrvChkd = false;
+    m_comm.clearOpenFailure();
+    m_options.refresh();
+    Q_EMIT parameterSetLoaded();
 }
 
 void TMain::ToolsEndClick()

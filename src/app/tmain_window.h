@@ -28,10 +28,15 @@ public:
     void setInverterCaption(const QString &caption);
 
     // Commands.
+    void ParaMakeNewClick();
     void ToolsEndClick();
     void RS232C1Click();
     void ToolBlineClick();
     void MMItoolsSettingClick();
+
+Q_SIGNALS:
+    // A new parameter set was loaded (New): views over the store refill.
+    void parameterSetLoaded();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -48,11 +53,13 @@ private:
     TDXKOption &m_options;
     QMenu *m_menuFiles = nullptr;
     QMenu *m_menuTools = nullptr;
+    QAction *m_paraMakeNew = nullptr;
     QAction *m_rs232c1 = nullptr;
     QAction *m_toolsEnd = nullptr;
     QAction *m_toolsSetting = nullptr;
     QToolBar *m_toolBar = nullptr;
     QToolButton *m_toolBline = nullptr;
+    QAction *m_toolBnew = nullptr;
     QAction *m_toolBrs = nullptr;
     QAction *m_toolBop = nullptr;
 };

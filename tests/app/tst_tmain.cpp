@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QTest>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
 
@@ -58,6 +59,7 @@ private Q_SLOTS:
     void captionAndBar();
     void closeRefusedWhileRunning();
     void lineIndicatorClick();
+    void newKeepsTheLanguage();
 };
 
 void TestTMain::captionAndBar()
@@ -125,6 +127,26 @@ void TestTMain::lineIndicatorClick()
     QCOMPARE(line->property("lineState").toInt(), int(Transaction::LineState::Error));
     QVERIFY(!f.comm->transferCommandsEnabled());
     QVERIFY(f.env.prompter.texts().contains(QStringLiteral("M3")));
+}
+
+void TestTMain::newKeepsTheLanguage()
+{
+    MainFixture f;
+    QVERIFY(f.start());
+    f.tree.write(QStringLiteral("lng/German.ini"), TestTree::languageFile(110));
+    f.env.state.settings.writeString(QStringLiteral("Language"), QStringLiteral("German"), QStringLiteral("1"));
+    f.env.state.settings.writeInteger(QStringLiteral("Default"), QStringLiteral("LangNo"), 2);
+    f.env.state.settings.writeInteger(QStringLiteral("Options"), QStringLiteral("CheckLang"), 1);
+    f.comm->DrvChkAct = false;
+    f.comm->DrvChkd = true;
+    QSignalSpy loaded(f.main.get(), &TMain::parameterSetLoaded);
+    f.main->findChild<QAction *>(QStringLiteral("ParaMakeNew"))->trigger();
+    QCOMPARE(loaded.count(), 1);
+    QCOMPARE(f.env.state.choice.language, QStringLiteral("English"));
+    QCOMPARE(f.main->windowTitle(), QStringLiteral("DXK740R QRT1-2004 (CPU Ver.V010)"));
+    QVERIFY(f.comm->DrvChkAct);
+    QVERIFY(!f.comm->DrvChkd);
+    QCOMPARE(f.env.store.count(), 10);
 }
 
 QTEST_MAIN(TestTMain)
