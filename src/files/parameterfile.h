@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class AppState;
+class Language;
+class ParameterStore;
+class Prompter;
+
+// The parameter data file (.dxk): the values of one inverter's table with
+// the inverter they belong to, the print comment and the Blind marks.
+//
+//   ###                 format marker ("##" and "#" are older layouts, read only)
+//   QRA1                type name
+//   -2004               form name
+//   V030                CPU version code
+//   English             language of the run that wrote it
+//   No Comments.        print comment
+//   0                   Blind view on
+//   0                   parameters the Blind view hides
+//   0001,500,0,0        ComNo,Value,SelectIndex,BlindIndex ... one line per parameter
+class ParameterFile
+{
+public:
+    enum class Result {
+        Opened,
+        Refused,       // the user saw why; nothing changed
+        Cancelled,     // the user stopped; nothing changed
+        PartlyApplied, // the user stopped at an unknown number; earlier lines stay
+        Configuration, // not a parameter file but a configuration file
+    };
+
+    static constexpr const char *NoComments = "No Comments.";
+
+    ParameterFile(AppState &state, Language &language, Prompter &prompter, ParameterStore &store);
+
+    // Writes the whole file through a temporary file beside it; the old file
+    // stays when anything fails. changedOnly: only changed or hidden rows.
+    bool WriteParameterFile(const QString &path, bool changedOnly, QString *error = nullptr);
+    // The bytes the writer writes.
+    QByteArray toBytes(bool changedOnly) const;
+
+    // The Open command's reader. dropped: a file dropped on the table, read
+    // without the marker check of 0998/0999.
+    Result ReadParameterFile(const QString &path, bool dropped = false);
+
+    // "DXK740R <type><form> (CPU Ver.<cpu>) <Message2><file>", and after
+    // opening " (<file's type><file's form>)".
+    QString savedCaption(const QString &fileName) const;
+    QString openedCaption(const QString &fileName) const;
+
+    // What the last file read said of itself.
+    QString fileType() const { return m_fileType; }
+    QString fileForm() const { return m_fileForm; }
+    QString fileCpu() const { return m_fileCpu; }
+
+    // The store's values from data lines, from line `first` on; false when
+    // the user cancelled at an unknown number (or, strict, at the first one).
+    bool applyValues(const QStringList &lines, int first, bool keepCapacity, bool strict);
+
+private:
+    bool markersRefused(const QStringList &lines, int first);
+    Result compareChoice(const QStringList &lines, bool withCpu, bool *keepCapacity);
+
+    AppState &m_state;
+    Language &m_lang;
+    Prompter &m_prompter;
+    ParameterStore &m_store;
+    QString m_fileType;
+    QString m_fileForm;
+    QString m_fileCpu;
+};

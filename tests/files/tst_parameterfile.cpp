@@ -1,0 +1,281 @@
+#include "files/parameterfile.h"
+#include "loadenv.h"
+#include "testdata.h"
+
+#include <QTest>
+
+using Result = ParameterFile::Result;
+
+class TestParameterFile : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void writesTheLayout();
+    void roundTrip();
+    void changedOnly();
+    void markers_data();
+    void markers();
+    void otherInverter_data();
+    void otherInverter();
+    void olderLayouts_data();
+    void olderLayouts();
+    void dataLines();
+    void unknownNumber_data();
+    void unknownNumber();
+    void notAParameterFile();
+    void failedSaveKeepsTheOldFile();
+
+private:
+    QString write(const QString &name, const QStringList &lines);
+    std::unique_ptr<TestTree> m_tree;
+    std::unique_ptr<LoadEnv> m_env;
+    std::unique_ptr<ParameterFile> m_file;
+};
+
+void TestParameterFile::init()
+{
+    m_tree = std::make_unique<TestTree>();
+    m_tree->writeMinimalInstall();
+    m_env = std::make_unique<LoadEnv>();
+    m_env->choose(m_tree->path(), QStringLiteral("English"), QStringLiteral("QRT1"), QStringLiteral("V010"),
+                  QStringLiteral("-2004"));
+    QCOMPARE(m_env->loader().loadAll(), ParameterLoader::Result::Ok);
+    m_file = std::make_unique<ParameterFile>(m_env->state, m_env->lang, m_env->prompter, m_env->store);
+}
+
+QString TestParameterFile::write(const QString &name, const QStringList &lines)
+{
+    m_tree->write(name, (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+    return m_tree->filePath(name);
+}
+
+void TestParameterFile::writesTheLayout()
+{
+    ParameterStore &s = m_env->store;
+    s.setVal(1, UP::Value, QStringLiteral("600"));
+    s.setVal(1, UP::SelectIndex, QStringLiteral("1"));
+    const QByteArray bytes = m_file->toBytes(false);
+    const QList<QByteArray> lines = bytes.split('\n');
+    QCOMPARE(lines.value(0), QByteArray("###\r"));
+    QCOMPARE(lines.value(1), QByteArray("QRT1\r"));
+    QCOMPARE(lines.value(2), QByteArray("-2004\r"));
+    QCOMPARE(lines.value(3), QByteArray("V010\r"));
+    QCOMPARE(lines.value(4), QByteArray("English\r"));
+    QCOMPARE(lines.value(5), QByteArray("No Comments.\r"));
+    QCOMPARE(lines.value(6), QByteArray("0\r"));
+    QCOMPARE(lines.value(7), QByteArray("0\r"));
+    QCOMPARE(lines.value(8), QByteArray("0000,0,0,0\r"));
+    QCOMPARE(lines.value(9), QByteArray("0001,600,1,0\r"));
+    QCOMPARE(lines.size(), 8 + s.count() + 1);
+    QVERIFY(bytes.endsWith("\r\n"));
+}
+
+void TestParameterFile::roundTrip()
+{
+    ParameterStore &s = m_env->store;
+    s.setVal(1, UP::Value, QStringLiteral("600"));
+    s.setVal(2, UP::BlindIndex, QStringLiteral("1"));
+    s.setVal(3, UP::Value, QStringLiteral("-7"));
+    s.hasComment = true;
+    s.comment = QStringLiteral("Pump 3, line \"B\"");
+    s.BlindActive = 1;
+    s.BlindCount = 1;
+    const QString path = m_tree->filePath(QStringLiteral("pump.dxk"));
+    QVERIFY(m_file->WriteParameterFile(path, false));
+    LoadEnv other;
+    other.choose(m_tree->path(), QStringLiteral("English"), QStringLiteral("QRT1"), QStringLiteral("V010"),
+                 QStringLiteral("-2004"));
+    QCOMPARE(other.loader().loadAll(), ParameterLoader::Result::Ok);
+    ParameterFile reader(other.state, other.lang, other.prompter, other.store);
+    QCOMPARE(reader.ReadParameterFile(path), Result::Opened);
+    QVERIFY(other.prompter.shown().isEmpty());
+    for (int i = 0; i < s.count(); ++i)
+        QCOMPARE(other.store.val(i, UP::Value), s.val(i, UP::Value));
+    QCOMPARE(other.store.val(2, UP::BlindIndex), QStringLiteral("1"));
+    QCOMPARE(other.store.val(1, UP::ChangeIndex), QStringLiteral("1"));
+    QCOMPARE(other.store.val(0, UP::ChangeIndex), QStringLiteral("0"));
+    QCOMPARE(other.store.comment, s.comment);
+    QCOMPARE(other.store.BlindActive, 1);
+    QCOMPARE(other.store.BlindCount, 1);
+    QCOMPARE(reader.openedCaption(QStringLiteral("pump.dxk")),
+             QStringLiteral("DXK740R QRT1-2004 (CPU Ver.V010) M2pump.dxk (QRT1-2004)"));
+}
+
+void TestParameterFile::changedOnly()
+{
+    ParameterStore &s = m_env->store;
+    s.setVal(1, UP::Value, QStringLiteral("600"));
+    s.MarkChanged(QStringLiteral("0001"), QStringLiteral("600"));
+    s.setVal(5, UP::BlindIndex, QStringLiteral("1"));
+    const QString path = m_tree->filePath(QStringLiteral("changed.dxk"));
+    QVERIFY(m_file->WriteParameterFile(path, true));
+    const QList<QByteArray> lines = m_tree->read(QStringLiteral("changed.dxk")).split('\n');
+    QCOMPARE(lines.size(), 8 + 2 + 1);
+    QCOMPARE(lines.value(8), QByteArray("0001,600,0,0\r"));
+    QCOMPARE(lines.value(9), QByteArray("0005,150,0,1\r"));
+    // Reopened, everything else takes its default.
+    s.setVal(3, UP::Value, QStringLiteral("77"));
+    QCOMPARE(m_file->ReadParameterFile(path), Result::Opened);
+    QCOMPARE(s.val(3, UP::Value), QStringLiteral("26"));
+    QCOMPARE(s.val(1, UP::Value), QStringLiteral("600"));
+}
+
+void TestParameterFile::markers_data()
+{
+    QTest::addColumn<QStringList>("data");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("good") << QStringList{"0998,1,0,0", "0999,2,0,0"} << QString();
+    QTest::newRow("0999 not 2") << QStringList{"0998,1,0,0", "0999,3,0,0"} << "M105\n\n\nM106";
+    QTest::newRow("both") << QStringList{"0998,0,0,0", "0999,0,0,0"} << "M104\nM105\n\n\nM106";
+    QTest::newRow("a value holding the digits") << QStringList{"0001,10998,0,0", "0003,20999,0,0"} << QString();
+}
+
+void TestParameterFile::markers()
+{
+    QFETCH(QStringList, data);
+    QFETCH(QString, refusal);
+    const QString path = write(QStringLiteral("m.dxk"), QStringList{"###", "QRT1", "-2004", "V010", "English", "x", "0", "0"} + data);
+    m_env->store.setVal(3, UP::Value, QStringLiteral("77"));
+    const Result r = m_file->ReadParameterFile(path);
+    if (refusal.isEmpty()) {
+        QCOMPARE(r, Result::Opened);
+        return;
+    }
+    QCOMPARE(r, Result::Refused);
+    QCOMPARE(m_env->prompter.texts(), QStringList{refusal});
+    QCOMPARE(m_env->store.val(3, UP::Value), QStringLiteral("77")); // nothing changed
+    // A dropped file is not checked for the markers.
+    m_env->prompter.clear();
+    QCOMPARE(m_file->ReadParameterFile(path, true), Result::Opened);
+}
+
+void TestParameterFile::otherInverter_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("cpu");
+    QTest::addColumn<int>("answer"); // Prompter::Answer to the question, -1 none
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("value3"); // Value of 0003 (capacity) afterwards
+    QTest::newRow("other type") << "QRX9" << "-2004" << "V010" << -1 << int(Result::Refused) << "77";
+    QTest::newRow("other form, Yes") << "QRT1" << "-4015" << "V010" << int(Prompter::Answer::Yes) << int(Result::Opened) << "41";
+    QTest::newRow("other form, No keeps capacity values") << "QRT1" << "-4015" << "V010" << int(Prompter::Answer::No)
+                                                          << int(Result::Opened) << "26";
+    QTest::newRow("other form, Cancel") << "QRT1" << "-4015" << "V010" << int(Prompter::Answer::Cancel)
+                                        << int(Result::Cancelled) << "77";
+    QTest::newRow("other CPU, OK") << "QRT1" << "-2004" << "V011" << int(Prompter::Answer::Ok) << int(Result::Opened) << "41";
+    QTest::newRow("other CPU, Cancel") << "QRT1" << "-2004" << "V011" << int(Prompter::Answer::Cancel)
+                                       << int(Result::Cancelled) << "77";
+}
+
+void TestParameterFile::otherInverter()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, form);
+    QFETCH(QString, cpu);
+    QFETCH(int, answer);
+    QFETCH(int, result);
+    QFETCH(QString, value3);
+    const QString path = write(QStringLiteral("o.dxk"), {"###", type, form, cpu, "English", "No Comments.", "0", "0",
+                                                         "0003,41,0,0", "0004,41,0,0", "0001,450,0,0"});
+    m_env->store.setVal(3, UP::Value, QStringLiteral("77"));
+    if (answer >= 0)
+        m_env->prompter.queueAnswer(Prompter::Answer(answer));
+    QCOMPARE(int(m_file->ReadParameterFile(path)), result);
+    QCOMPARE(m_env->store.val(3, UP::Value), value3);
+    const QString first = m_env->prompter.texts().value(0);
+    if (type != QLatin1String("QRT1"))
+        QCOMPARE(first, QStringLiteral("M10\nQRX9-2004 (V010) M87"));
+    else if (form != QLatin1String("-2004"))
+        QCOMPARE(first, QStringLiteral("M11\n* QRT1-4015 (V010) M88\n\nM12\nM13\nM14"));
+    else
+        QCOMPARE(first, QStringLiteral("M15\n* QRT1-2004 (V011) M88"));
+    if (result == int(Result::Opened))
+        QCOMPARE(m_env->store.val(1, UP::Value), QStringLiteral("450"));
+}
+
+void TestParameterFile::olderLayouts_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("comment");
+    QTest::addColumn<int>("blind");
+    QTest::newRow("##") << QStringList{"##", "QRT1", "-2004", "Old pump", "1", "0", "0001,450,1,0"} << "Old pump" << 1;
+    QTest::newRow("#") << QStringList{"#", "QRT1", "-4015", "Oldest", "0001,450,1,0"} << "Oldest" << 0;
+}
+
+void TestParameterFile::olderLayouts()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, comment);
+    QFETCH(int, blind);
+    QCOMPARE(m_file->ReadParameterFile(write(QStringLiteral("old.dxk"), lines)), Result::Opened);
+    QCOMPARE(m_env->store.val(1, UP::Value), QStringLiteral("450"));
+    QCOMPARE(m_env->store.val(1, UP::SelectIndex), QStringLiteral("1"));
+    QCOMPARE(m_env->store.comment, comment);
+    QCOMPARE(m_env->store.BlindActive, blind);
+    QVERIFY(m_env->prompter.shown().isEmpty()); // "#" takes every value of another form
+}
+
+void TestParameterFile::dataLines()
+{
+    const QString path = write(QStringLiteral("d.dxk"), {"###", "QRT1", "-2004", "V010", "English", "No Comments.", "0", "0",
+                                                         "0001,450", "0002,310,1,1", "", "0005,99,0,0"});
+    QCOMPARE(m_file->ReadParameterFile(path), Result::Opened);
+    const ParameterStore &s = m_env->store;
+    QCOMPARE(s.val(1, UP::Value), QStringLiteral("450"));
+    QCOMPARE(s.val(1, UP::SelectIndex), QStringLiteral("0"));
+    QCOMPARE(s.val(1, UP::BlindIndex), QStringLiteral("0"));
+    QCOMPARE(s.val(2, UP::BlindIndex), QStringLiteral("1"));
+    QCOMPARE(s.val(5, UP::Value), QStringLiteral("150")); // after the empty line: not read
+    QVERIFY(!s.hasComment);
+}
+
+void TestParameterFile::unknownNumber_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("value2");
+    QTest::newRow("OK goes on") << int(Prompter::Answer::Ok) << int(Result::Opened) << "310";
+    QTest::newRow("Cancel stops") << int(Prompter::Answer::Cancel) << int(Result::PartlyApplied) << "500";
+}
+
+void TestParameterFile::unknownNumber()
+{
+    QFETCH(int, answer);
+    QFETCH(int, result);
+    QFETCH(QString, value2);
+    const QString path = write(QStringLiteral("u.dxk"), {"###", "QRT1", "-2004", "V010", "English", "No Comments.", "0", "0",
+                                                         "0001,450,0,0", "0ABC,1,0,0", "0002,310,0,0"});
+    m_env->prompter.queueAnswer(Prompter::Answer(answer));
+    QCOMPARE(int(m_file->ReadParameterFile(path)), result);
+    QCOMPARE(m_env->prompter.texts().value(0), QStringLiteral("M68\nM81 0ABC\n\nM82\nM83"));
+    QCOMPARE(m_env->store.val(1, UP::Value), QStringLiteral("450"));
+    QCOMPARE(m_env->store.val(2, UP::Value), value2);
+}
+
+void TestParameterFile::notAParameterFile()
+{
+    QCOMPARE(m_file->ReadParameterFile(write(QStringLiteral("n.dxk"), {"hello", "x"})), Result::Refused);
+    QCOMPARE(m_env->prompter.texts(), QStringList{"M68"});
+    QCOMPARE(m_file->ReadParameterFile(write(QStringLiteral("c.cfg"), {"<?xml?>", "<a>", "<b>", "<!-- Created By X -->"})),
+             Result::Configuration);
+    QCOMPARE(m_file->ReadParameterFile(m_tree->filePath(QStringLiteral("missing.dxk"))), Result::Refused);
+}
+
+void TestParameterFile::failedSaveKeepsTheOldFile()
+{
+    m_tree->write(QStringLiteral("dir/keep.txt"), "x");
+    QString error;
+    QVERIFY(!m_file->WriteParameterFile(m_tree->filePath(QStringLiteral("dir")), false, &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(m_tree->read(QStringLiteral("dir/keep.txt")), QByteArray("x"));
+    const QString path = m_tree->filePath(QStringLiteral("p.dxk"));
+    m_tree->write(QStringLiteral("p.dxk"), "old");
+    QVERIFY(!m_file->WriteParameterFile(m_tree->filePath(QStringLiteral("nodir/p.dxk")), false));
+    QVERIFY(m_file->WriteParameterFile(path, false));
+    QVERIFY(m_tree->read(QStringLiteral("p.dxk")).startsWith("###\r\n"));
+}
+
+QTEST_GUILESS_MAIN(TestParameterFile)
+#include "tst_parameterfile.moc"
