@@ -11,7 +11,10 @@
 #include "comm/commsetup.h"
 #include "comm/seriallink.h"
 #include "comm/trsset_window.h"
+#include "editor/valueconversion.h"
 #include "model/parameterstore.h"
+#include "model/ttype_window.h"
+#include "model/typeselection.h"
 
 #include <QApplication>
 #include <QDir>
@@ -75,6 +78,10 @@ int main(int argc, char **argv)
     SteadyClock clock;
     CommSetup comm(state, language, prompter, store, link, clock);
     Startup startup(state, language, prompter, store, &comm);
+    startup.showTypeWindow = [](TypeSelection &selection) {
+        Ttype window(selection);
+        window.exec();
+    };
     startup.ensureLanguageKeys();
     startup.SelectInverterAndLoad();
     if (state.abort)
@@ -83,7 +90,10 @@ int main(int argc, char **argv)
     comm.LoadSettings();
     comm.DetectPorts();
     comm.DrvChkAct = true;
+    ValueConversion conversion(store);
+    conversion.DecimalComma = state.choice.decimalComma;
     TRSset rsset(comm, language, prompter);
+    rsset.setConversion(&conversion);
 
     EnvironmentOptions options;
     TDXKOption optionsWindow(options, language, prompter, state, store);

@@ -46,7 +46,8 @@ bool TtySerialLink::fail(OpenError kind, const QString &what, int err)
         ::close(m_fd);
         m_fd = -1;
     }
-    qCWarning(lcLink).noquote() << m_path << m_error;
+    // The caller tells the user; a probe fails here many times on purpose.
+    qCDebug(lcLink).noquote() << m_path << m_error;
     return false;
 }
 

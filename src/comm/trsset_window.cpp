@@ -6,6 +6,7 @@
 #include "app/prompter.h"
 #include "commsetup.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace {
@@ -28,6 +30,17 @@ constexpr int kTimeMax = 5000;
 
 const QStringList kSpeeds = {QStringLiteral("   1,200"), QStringLiteral("   2,400"), QStringLiteral("   4,800"),
                              QStringLiteral("   9,600"), QStringLiteral(" 19,200"), QStringLiteral(" 38,400")};
+
+// A field a button changed is painted blue; the text roles suffice, so the
+// rest of the palette still follows the parent.
+void paint(std::initializer_list<QWidget *> widgets, bool changed)
+{
+    QPalette blue;
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        blue.setColor(role, Qt::blue);
+    for (QWidget *w : widgets)
+        w->setPalette(changed ? blue : QPalette());
+}
 
 } // namespace
 
@@ -78,16 +91,20 @@ TRSset::TRSset(CommSetup &setup, Language &language, Prompter &prompter, QWidget
     m_lineBox->setObjectName(QStringLiteral("LineGroup"));
     auto *lineLayout = new QGridLayout(m_lineBox);
     m_speedLabel = new QLabel(m_lineBox);
+    m_speedLabel->setObjectName(QStringLiteral("Label41"));
     m_commSpeed = new QComboBox(m_lineBox);
     m_commSpeed->setObjectName(QStringLiteral("CommSpeed"));
     m_commSpeed->addItems(kSpeeds);
     m_parityLabel = new QLabel(m_lineBox);
+    m_parityLabel->setObjectName(QStringLiteral("Label42"));
     m_commParity = new QComboBox(m_lineBox);
     m_commParity->setObjectName(QStringLiteral("CommParity"));
     m_commParity->addItems({QString(), QString(), QString()});
     lineLayout->addWidget(m_speedLabel, 0, 0);
     lineLayout->addWidget(m_commSpeed, 0, 1);
-    lineLayout->addWidget(new QLabel(QStringLiteral("(bps)"), m_lineBox), 0, 2);
+    m_bpsLabel = new QLabel(QStringLiteral("(bps)"), m_lineBox);
+    m_bpsLabel->setObjectName(QStringLiteral("BpsLabel"));
+    lineLayout->addWidget(m_bpsLabel, 0, 2);
     lineLayout->addWidget(m_parityLabel, 1, 0);
     lineLayout->addWidget(m_commParity, 1, 1);
     layout->addWidget(m_lineBox);
@@ -102,6 +119,17 @@ TRSset::TRSset(CommSetup &setup, Language &language, Prompter &prompter, QWidget
     timeLayout->addStretch();
     layout->addWidget(m_timeBox);
 
+    m_button1 = new QPushButton(this);
+    m_button1->setObjectName(QStringLiteral("Button1"));
+    m_button2 = new QPushButton(this);
+    m_button2->setObjectName(QStringLiteral("Button2"));
+    m_button3 = new QPushButton(this);
+    m_button3->setObjectName(QStringLiteral("Button3"));
+    for (QPushButton *b : {m_button1, m_button2, m_button3}) {
+        b->setAutoDefault(false);
+        layout->addWidget(b);
+    }
+
     auto *buttons = new QHBoxLayout;
     m_ok = new QPushButton(this);
     m_ok->setObjectName(QStringLiteral("OkBtn"));
@@ -115,6 +143,9 @@ TRSset::TRSset(CommSetup &setup, Language &language, Prompter &prompter, QWidget
 
     connect(m_appendNo, &QCheckBox::clicked, this, &TRSset::AppendNoClick);
     connect(m_douhou, &QCheckBox::clicked, this, &TRSset::DouhouClick);
+    connect(m_button1, &QPushButton::clicked, this, &TRSset::Button1Click);
+    connect(m_button2, &QPushButton::clicked, this, &TRSset::Button2Click);
+    connect(m_button3, &QPushButton::clicked, this, &TRSset::Button3Click);
     connect(m_ok, &QPushButton::clicked, this, &TRSset::OkBtnClick);
     connect(m_cancel, &QPushButton::clicked, this, &TRSset::CancelBtnClick);
     connect(m_idNmb, &QAbstractSpinBox::editingFinished, this, [this] { IdNmbExit(); });
@@ -154,6 +185,9 @@ void TRSset::ApplyLanguage()
     m_commParity->setItemText(0, t("ParityItems1", "Non"));
     m_commParity->setItemText(1, t("ParityItems2", "Even"));
     m_commParity->setItemText(2, t("ParityItems3", "Odd"));
+    m_button1->setText(t("ButtonQ1", "Use the Default value of selected drive"));
+    m_button2->setText(t("ButtonQ2", "Use the Parameter Table value"));
+    m_button3->setText(t("ButtonQ3", "Check the value with connected drive"));
     m_ok->setText(t("Button1", "OK"));
     m_cancel->setText(t("Button2", "Cancel"));
 }
@@ -177,11 +211,26 @@ void TRSset::syncFromSettings()
     m_edit1->showValue(s.delay, QString::number(s.delay));
 }
 
+void TRSset::setConversion(const ValueConversion *conversion)
+{
+    m_conversion = conversion;
+    updateButtons();
+}
+
+void TRSset::updateButtons()
+{
+    m_button1->setEnabled(m_setup.button1Enabled());
+    m_button2->setEnabled(m_conversion && m_setup.button2Enabled());
+}
+
 void TRSset::showEvent(QShowEvent *event)
 {
     m_setup.DetectPorts();
     syncFromSettings();
     m_invalidField = nullptr;
+    m_shown = markedFields();
+    paintChanged();
+    updateButtons();
     QDialog::showEvent(event);
     m_ok->setFocus();
 }
@@ -277,7 +326,7 @@ bool TRSset::FormCloseQuery()
     return IdNmbExit() && ComboBox1Exit() && Edit1Exit() && CommSpeedExit() && CommParityExit();
 }
 
-void TRSset::FormClose()
+void TRSset::syncToSettings()
 {
     CommSettings &s = m_setup.settings;
     s.protocol = m_protocolGroup->checkedId() == 1 ? 1 : 0;
@@ -289,7 +338,69 @@ void TRSset::FormClose()
     s.baudIndex = m_commSpeed->currentIndex();
     s.parityIndex = m_commParity->currentIndex();
     s.delay = m_edit1->value();
+}
+
+void TRSset::FormClose()
+{
+    syncToSettings();
     m_setup.SaveSettings();
+}
+
+TRSset::Marked TRSset::markedFields() const
+{
+    Marked m;
+    m.protocol = m_protocolGroup->checkedId();
+    m.appendNo = m_appendNo->isChecked();
+    m.id = m_idNmb->value();
+    m.port = m_comboBox1->currentText();
+    m.baud = m_commSpeed->currentIndex();
+    m.parity = m_commParity->currentIndex();
+    return m;
+}
+
+void TRSset::paintChanged()
+{
+    const Marked now = markedFields();
+    paint({m_protocolBox}, now.protocol != m_shown.protocol);
+    paint({m_appendNo}, now.appendNo != m_shown.appendNo);
+    paint({m_idNmb}, now.id != m_shown.id);
+    paint({m_comboBox1}, now.port != m_shown.port);
+    paint({m_speedLabel, m_commSpeed, m_bpsLabel}, now.baud != m_shown.baud);
+    paint({m_parityLabel, m_commParity}, now.parity != m_shown.parity);
+}
+
+void TRSset::showChanges()
+{
+    syncFromSettings();
+    // Every field holds a valid value again.
+    m_invalidField = nullptr;
+    paintChanged();
+}
+
+void TRSset::Button1Click()
+{
+    syncToSettings();
+    m_setup.Button1Click();
+    showChanges();
+}
+
+void TRSset::Button2Click()
+{
+    if (!m_conversion)
+        return;
+    syncToSettings();
+    m_setup.Button2Click(*m_conversion);
+    showChanges();
+}
+
+void TRSset::Button3Click()
+{
+    // The probe starts on the port the window shows.
+    syncToSettings();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    if (m_setup.Button3Click())
+        showChanges();
 }
 
 void TRSset::OkBtnClick()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 
 class CommSetup;
 class Language;
@@ -13,6 +14,7 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class ValueConversion;
 
 // The communication setup window "RS-232C Setup": a thin view over
 // CommSetup. Its fields are checked when they are left, on Enter and all
@@ -27,6 +29,9 @@ public:
     void ApplyLanguage();
     // Shows the settings of the core in the controls.
     void syncFromSettings();
+    // The conversion Button2 reads the table's values through; Button2
+    // stays disabled while there is none.
+    void setConversion(const ValueConversion *conversion);
 
     // Field checks; false after the message was shown.
     bool IdNmbExit();
@@ -41,6 +46,17 @@ protected:
     void done(int result) override;
 
 private:
+    // The fields whose changes are marked, as the window shows them.
+    struct Marked
+    {
+        int protocol = 0;
+        bool appendNo = false;
+        int id = 0;
+        QString port;
+        int baud = 0;
+        int parity = 0;
+    };
+
     void AppendNoClick();
     void DouhouClick();
     void OkBtnClick();
@@ -50,6 +66,17 @@ private:
     bool refuse(QWidget *field, int message);
     bool checkNumber(NumberEdit *edit, int min, int max);
     void stepNumber(NumberEdit *edit, int steps, int min, int max, bool wraps);
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void updateButtons();
+    // Copies the fields into the core's settings, without writing them.
+    void syncToSettings();
+    Marked markedFields() const;
+    // Shows the core's settings after a button changed them and paints the
+    // fields that now differ from what the window showed when it opened.
+    void showChanges();
+    void paintChanged();
 
     CommSetup &m_setup;
     Language &m_lang;
@@ -69,10 +96,16 @@ private:
     QLabel *m_parityLabel = nullptr;
     QComboBox *m_commSpeed = nullptr;
     QComboBox *m_commParity = nullptr;
+    QLabel *m_bpsLabel = nullptr;
     QGroupBox *m_timeBox = nullptr;
     NumberEdit *m_edit1 = nullptr;
+    QPushButton *m_button1 = nullptr;
+    QPushButton *m_button2 = nullptr;
+    QPushButton *m_button3 = nullptr;
     QPushButton *m_ok = nullptr;
     QPushButton *m_cancel = nullptr;
     bool m_checking = false;
     QWidget *m_invalidField = nullptr;
+    const ValueConversion *m_conversion = nullptr;
+    Marked m_shown;
 };

@@ -147,6 +147,8 @@ TypeSelection::Identification TypeSelection::identify(bool showMessages)
         return m_ident;
     CommSetup &c = *m_comm;
     const int savedPort = m_state.settings.readInteger(kComms, QStringLiteral("Commport"), 256);
+    if (onProgress)
+        onProgress(QStringLiteral("Finding Serial ports"));
     c.DetectPorts();
     if (c.ports().isEmpty()) {
         if (showMessages)
@@ -154,8 +156,6 @@ TypeSelection::Identification TypeSelection::identify(bool showMessages)
         m_ident.outcome = Outcome::NoPort;
         return m_ident;
     }
-    if (onProgress)
-        onProgress(QStringLiteral("Finding Serial ports"));
     c.settings.commport = savedPort >= 0 && savedPort < c.ports().size() ? savedPort : 0;
     const DriveProbe::Candidate saved{c.settings.baudIndex, c.settings.parityIndex, c.settings.protocol};
     DriveProbe probe(c);

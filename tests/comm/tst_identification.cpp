@@ -206,7 +206,7 @@ void TestIdentification::probeSecondPort()
     auto target = startDrive(QStringLiteral("QRB9"), QStringLiteral("V310"), QStringLiteral("-4037"), 4, 2,
                              VirtualDrive::Protocol::Modbus);
     QVERIFY(quiet && target);
-    useSettings("Delay=30\n");
+    useSettings("Delay=60\n");
     m_comm->LoadSettings();
     m_comm->setFixedPorts({quiet->slavePath(), target->slavePath()}); // two ports, whatever the machine has
     m_comm->DetectPorts();

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class TypeSelection;
+
+// The type window: a view over a TypeSelection whose lists and
+// preselection were already built. The user's changes go straight into the
+// selection, so whatever the lists show when the window closes is the
+// choice; there is nothing to cancel, and closing by the title bar or
+// Escape takes the choice as OK does.
+class Ttype : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit Ttype(TypeSelection &selection, QWidget *parent = nullptr);
+    ~Ttype() override;
+
+    // Shows the lists and positions the selection holds.
+    void syncFromSelection();
+    // A progress text of the drive probe, as TypeSelection::onProgress reports it.
+    void showProgress(const QString &text);
+
+public Q_SLOTS:
+    void reject() override;
+
+private:
+    void I_TypeFormChange(int index);
+    void I_CpuFormChange(int index);
+    void I_CapaFormChange(int index);
+    void LangFormChange(int index);
+    void okClick();
+    void showProbeOutcome();
+
+    TypeSelection &m_selection;
+    QComboBox *m_langForm = nullptr;
+    QComboBox *m_typeForm = nullptr;
+    QComboBox *m_capaForm = nullptr;
+    QComboBox *m_cpuForm = nullptr;
+    QLabel *m_findingPorts = nullptr;
+    QLabel *m_checkedSettings = nullptr;
+    QLabel *m_checkedPort = nullptr;
+    QPushButton *m_ok = nullptr;
+};
