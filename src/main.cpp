@@ -80,6 +80,7 @@ int main(int argc, char **argv)
     Startup startup(state, language, prompter, store, &comm);
     startup.showTypeWindow = [](TypeSelection &selection) {
         Ttype window(selection);
+        window.createOnShow();
         window.exec();
     };
     startup.ensureLanguageKeys();

@@ -36,10 +36,14 @@ bool Startup::chooseInverter(bool newCommand)
 {
     TypeSelection selection(m_state, m_lang, m_prompter, m_comm);
     selection.languageEnabled = !newCommand;
-    if (!selection.FormCreate())
-        return false;
-    if (showTypeWindow)
+    if (showTypeWindow) {
+        // The window builds the selection once it is on screen.
         showTypeWindow(selection);
+        if (m_state.abort)
+            return false;
+    } else if (!selection.FormCreate()) {
+        return false;
+    }
     selection.FormClose();
     return true;
 }

@@ -24,8 +24,9 @@ public:
     Startup(AppState &state, Language &language, Prompter &prompter, ParameterStore &store,
             CommSetup *comm = nullptr);
 
-    // Shows the type selection to the user (the desktop program's window);
-    // without it the preselection stands.
+    // Shows the type selection to the user (the desktop program's window),
+    // which runs TypeSelection::FormCreate itself; without it the
+    // preselection stands.
     std::function<void(TypeSelection &)> showTypeWindow;
 
     // The base directory: the working directory when it holds the program's

@@ -4,12 +4,14 @@
 #include "typeselection.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -120,6 +122,27 @@ void Ttype::syncFromSelection()
     m_langForm->setEnabled(s.languageEnabled);
 }
 
+void Ttype::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_createOnShow)
+        return;
+    m_createOnShow = false;
+    QTimer::singleShot(0, this, [this] {
+        m_creating = true;
+        m_ok->setEnabled(false);
+        const bool ok = m_selection.FormCreate();
+        m_creating = false;
+        m_ok->setEnabled(true);
+        if (!ok) { // no inverter data at all: the start-up ends
+            QDialog::accept();
+            return;
+        }
+        syncFromSelection();
+        showProbeOutcome();
+    });
+}
+
 void Ttype::showProgress(const QString &text)
 {
     if (text.startsWith(kFindingPorts)) {
@@ -130,6 +153,9 @@ void Ttype::showProgress(const QString &text)
         m_checkedPort->setEnabled(true);
         m_checkedPort->setText(text);
     }
+    // The probe runs on this thread: let the labels paint.
+    if (m_creating)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void Ttype::showProbeOutcome()
@@ -177,5 +203,7 @@ void Ttype::okClick()
 
 void Ttype::reject()
 {
+    if (m_creating)
+        return;
     okClick();
 }

@@ -23,9 +23,16 @@ public:
     void syncFromSelection();
     // A progress text of the drive probe, as TypeSelection::onProgress reports it.
     void showProgress(const QString &text);
+    // Builds the selection (FormCreate, which may probe the line for a
+    // while) only once the window is on screen, so the user sees the
+    // probe's progress instead of waiting for a window.
+    void createOnShow() { m_createOnShow = true; }
 
 public Q_SLOTS:
     void reject() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void I_TypeFormChange(int index);
@@ -44,4 +51,6 @@ private:
     QLabel *m_checkedSettings = nullptr;
     QLabel *m_checkedPort = nullptr;
     QPushButton *m_ok = nullptr;
+    bool m_createOnShow = false;
+    bool m_creating = false;
 };

@@ -62,6 +62,8 @@ private Q_SLOTS:
     void everyCloseTakesTheChoice();
     void probeProgress();
     void showsTheDriveFound();
+    void createdOnceShown();
+    void createdOnceShownWithoutData();
 
 private:
     void open(const QByteArray &settings, bool languageEnabled = true, CommSetup *comm = nullptr);
@@ -272,6 +274,35 @@ void TestTtype::showsTheDriveFound()
     m_win.reset();
     m_sel.reset();
     link.close();
+}
+
+void TestTtype::createdOnceShown()
+{
+    // Start-up builds the selection once the window is on screen.
+    writeSampleTree(*m_tree, QByteArray());
+    m_env->state.setBaseDir(m_tree->path());
+    m_sel = std::make_unique<TypeSelection>(m_env->state, m_env->lang, m_env->prompter, nullptr);
+    m_win = std::make_unique<Ttype>(*m_sel);
+    m_win->createOnShow();
+    QVERIFY(m_sel->I_TypeForm.isEmpty());
+    m_win->show();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_sel->I_TypeForm.isEmpty(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(list("I_TypeForm")->count(), int(m_sel->I_TypeForm.size()), 10000);
+    QVERIFY(m_win->isVisible());
+}
+
+void TestTtype::createdOnceShownWithoutData()
+{
+    m_tree->write(QStringLiteral("DXK740R.ini"), "[Language]\nEnglish=0\n");
+    m_tree->write(QStringLiteral("dat/Inverter.ini"), "[Type]\n");
+    m_env->state.setBaseDir(m_tree->path());
+    m_sel = std::make_unique<TypeSelection>(m_env->state, m_env->lang, m_env->prompter, nullptr);
+    m_win = std::make_unique<Ttype>(*m_sel);
+    m_win->createOnShow();
+    m_win->show();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_win->isVisible(), 10000);
+    QVERIFY(m_env->state.abort);
+    QCOMPARE(m_env->prompter.texts().size(), 1);
 }
 
 QTEST_MAIN(TestTtype)
