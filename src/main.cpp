@@ -72,7 +72,14 @@ int main(int argc, char **argv)
                          Prompter::Buttons::Ok);
     };
 
-    state.setBaseDir(Startup::chooseBaseDir(QDir::currentPath(), QCoreApplication::applicationDirPath()));
+    // A parameter file given on the command line (a double click on a .dxk
+    // file) is opened in place of the type selection; the program's own
+    // folder is then the base directory.
+    const QStringList arguments = QCoreApplication::arguments();
+    const QString fileArgument = arguments.size() > 1 ? arguments.at(1) : QString();
+    state.setBaseDir(fileArgument.isEmpty()
+                         ? Startup::chooseBaseDir(QDir::currentPath(), QCoreApplication::applicationDirPath())
+                         : QCoreApplication::applicationDirPath());
     // The type selection may ask the drive on the line before anything else.
     TtySerialLink link;
     SteadyClock clock;
@@ -83,8 +90,13 @@ int main(int argc, char **argv)
         window.createOnShow();
         window.exec();
     };
-    startup.ensureLanguageKeys();
-    startup.SelectInverterAndLoad();
+    bool fileOpened = false;
+    if (fileArgument.isEmpty()) {
+        startup.ensureLanguageKeys();
+        startup.SelectInverterAndLoad();
+    } else {
+        startup.OpenOnCommandLine(fileArgument, &fileOpened);
+    }
     if (state.abort)
         return 0;
 
@@ -106,7 +118,7 @@ int main(int argc, char **argv)
     rsset.setParent(&main, rsset.windowFlags());
     optionsWindow.setParent(&main, optionsWindow.windowFlags());
     prompter.setParent(&main);
-    main.setInverterCaption(startup.caption());
+    main.setInverterCaption(fileOpened ? startup.openedCaption() : startup.caption());
     main.ApplyLanguage();
     main.show();
     return app.exec();

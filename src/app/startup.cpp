@@ -3,6 +3,9 @@
 #include "appstate.h"
 #include "language.h"
 #include "prompter.h"
+#include "app/inifile.h"
+#include "app/textcodec.h"
+#include "files/parameterfile.h"
 #include "model/typeselection.h"
 #include "model/parameterstore.h"
 
@@ -84,6 +87,66 @@ bool Startup::SelectInverterAndLoad(bool newCommand)
         return false;
     }
     m_store.shownLimit = m_store.displayLimit;
+    return true;
+}
+
+bool Startup::OpenOnCommandLine(const QString &path, bool *opened)
+{
+    *opened = false;
+    auto refuse = [&](const char *kind) {
+        m_prompter.message(QStringLiteral("Confirmation (%1)").arg(QLatin1String(kind)), QStringLiteral("Data is incorrect."),
+                           Prompter::Icon::Warning, Prompter::Buttons::Ok);
+        m_state.abort = true;
+        return false;
+    };
+    if (!path.toUpper().endsWith(QLatin1String(".DXK")))
+        return refuse("File-type error");
+    QStringList lines;
+    if (!readTextLines(path, &lines, 2008) || lines.value(0) != QLatin1String("###"))
+        return refuse("Data error");
+    const QStringList languages = m_state.languageList();
+    const int langNo = int(languages.indexOf(lines.value(4)));
+    if (langNo < 0)
+        return refuse("Language error");
+
+    const Settings &set = m_state.settings;
+    m_state.saveDir = set.readString(QStringLiteral("File"), QStringLiteral("SavePath"), m_state.baseDir);
+    m_state.loadDir = set.readString(QStringLiteral("File"), QStringLiteral("LoadPath"), m_state.baseDir);
+    m_state.monDir = set.readString(QStringLiteral("Monitor"), QStringLiteral("MonPath"), m_state.baseDir);
+    m_state.selectLanguage(langNo);
+    m_state.settings.writeInteger(QStringLiteral("Default"), QStringLiteral("LangNo"), langNo);
+    InverterChoice &c = m_state.choice;
+    c.typeName = lines.value(1);
+    c.formName = lines.value(2);
+    c.cpuCode = lines.value(3);
+    c.cpuNumber = c.cpuCode.mid(1).toInt();
+    const IniFile catalogue(m_state.catalogueFile);
+    c.typeCode = catalogue.readString(QStringLiteral("Type"), c.typeName, QStringLiteral("Not_Support_Type")).toInt();
+    c.formCode = catalogue.readString(c.typeName, c.formName, QStringLiteral("Not_Support_Form")).toInt();
+    m_state.langFile = joinPath(m_state.langDir, c.language + QStringLiteral(".ini"));
+    m_state.setInverterPaths(true);
+    m_state.loadDir = QFileInfo(path).absolutePath();
+    m_state.loadFileName = QFileInfo(path).fileName();
+
+    if (!m_lang.hasBuffer() && !m_lang.loadBuffer(m_state, m_prompter))
+        return false;
+    ParameterLoader loader(m_state, m_lang, m_prompter, m_store);
+    if (loader.loadAll() != ParameterLoader::Result::Ok) {
+        m_state.abort = true;
+        return false;
+    }
+    m_store.shownLimit = m_store.displayLimit;
+    ParameterFile file(m_state, m_lang, m_prompter, m_store);
+    const QString comment = lines.value(5);
+    m_store.hasComment = !comment.isEmpty() && comment != QLatin1String(ParameterFile::NoComments);
+    m_store.comment = m_store.hasComment ? comment : QString();
+    m_store.BlindActive = lines.value(6).trimmed().toInt() != 0 ? 1 : 0;
+    m_store.BlindCount = lines.value(7).trimmed().toInt();
+    *opened = file.applyValues(lines, 8, false, true);
+    if (*opened) {
+        m_openedCaption = caption() + u' ' + m_lang.Message(2) + m_state.loadFileName + QStringLiteral(" (")
+                          + c.typeName + c.formName + u')';
+    }
     return true;
 }
 

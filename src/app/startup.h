@@ -44,6 +44,14 @@ public:
     // Returns false when the abort flag is set.
     bool SelectInverterAndLoad(bool newCommand = false);
 
+    // A parameter file named on the command line replaces the type
+    // selection: its inverter and language become the choice, the store is
+    // loaded and the file's values applied. Returns false when the abort
+    // flag is set; opened is false when the values could not all be applied
+    // (the caption then stays and Save stays disabled).
+    bool OpenOnCommandLine(const QString &path, bool *opened);
+    QString openedCaption() const { return m_openedCaption; }
+
     // "DXK740R <type><form> (CPU Ver.<cpu>)"
     QString caption() const;
 
@@ -58,4 +66,5 @@ private:
     Prompter &m_prompter;
     ParameterStore &m_store;
     CommSetup *m_comm;
+    QString m_openedCaption;
 };

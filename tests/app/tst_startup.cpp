@@ -28,6 +28,8 @@ private Q_SLOTS:
     void missingLanguageAbortsBeforeLoading();
     void directoriesComeBack();
     void singleInstanceAcrossProcesses();
+    void commandLine_data();
+    void commandLine();
 };
 
 void TestStartup::baseDirectory()
@@ -217,6 +219,59 @@ void TestStartup::singleInstanceAcrossProcesses()
     QVERIFY(second.tryLock());
     SingleInstance third(QStringLiteral("DXK740R"));
     QVERIFY(!third.tryLock());
+}
+
+void TestStartup::commandLine_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("refusal"); // caption of "Data is incorrect.", or empty
+    QTest::addColumn<bool>("opened");
+    const QStringList good = {"###", "QRT1", "-4015", "V010", "English", "Line 2", "0", "0", "0001,450,1,0"};
+    QTest::newRow("opened") << "pump.dxk" << good << QString() << true;
+    QTest::newRow("extension in capitals") << "PUMP.DXK" << good << QString() << true;
+    QTest::newRow("other extension") << "pump.txt" << good << "Confirmation (File-type error)" << false;
+    QTest::newRow("older layout") << "pump.dxk" << QStringList{"##", "QRT1", "-4015", "x", "0", "0", "0001,450,1,0"}
+                                  << "Confirmation (Data error)" << false;
+    QStringList klingon = good;
+    klingon[4] = QStringLiteral("Klingon");
+    QTest::newRow("language not listed") << "pump.dxk" << klingon << "Confirmation (Language error)" << false;
+    QTest::newRow("unknown number stops") << "pump.dxk" << good + QStringList{"0ABC,1,0,0"} << QString() << false;
+}
+
+void TestStartup::commandLine()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, refusal);
+    QFETCH(bool, opened);
+    TestTree tree;
+    tree.writeMinimalInstall();
+    tree.write(name, (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+    LoadEnv env;
+    env.state.setBaseDir(tree.path());
+    Startup startup(env.state, env.lang, env.prompter, env.store);
+    bool done = false;
+    const bool ok = startup.OpenOnCommandLine(tree.filePath(name), &done);
+    QCOMPARE(ok, refusal.isEmpty());
+    QCOMPARE(env.state.abort, !refusal.isEmpty());
+    QCOMPARE(done, opened);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(env.prompter.shown().size(), 1);
+        QCOMPARE(env.prompter.shown().first().caption, refusal);
+        QCOMPARE(env.prompter.shown().first().text, QStringLiteral("Data is incorrect."));
+        return;
+    }
+    // The file's inverter is the choice, without a comparison.
+    QCOMPARE(env.state.choice.formName, QStringLiteral("-4015"));
+    QCOMPARE(env.state.choice.formCode, 2);
+    QCOMPARE(env.store.val(3, UP::Value), QStringLiteral("41")); // the -4015 capacity default
+    QCOMPARE(env.store.val(1, UP::Value), QStringLiteral("450"));
+    QCOMPARE(env.store.comment, QStringLiteral("Line 2"));
+    if (opened)
+        QCOMPARE(startup.openedCaption(), QStringLiteral("DXK740R QRT1-4015 (CPU Ver.V010) M2") + name + QStringLiteral(" (QRT1-4015)"));
+    else
+        QCOMPARE(env.prompter.texts(), QStringList{QStringLiteral("M68")});
 }
 
 int main(int argc, char **argv)
