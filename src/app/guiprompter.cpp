@@ -77,7 +77,7 @@ std::optional<unsigned> GuiPrompter::chooseColor(const QString &title, unsigned 
     return c.rgb() & 0xFFFFFFu;
 }
 
-std::optional<Prompter::FontSpec> GuiPrompter::chooseFont(const QString &title, const FontSpec &initial)
+std::optional<Prompter::FontChoice> GuiPrompter::chooseFont(const QString &title, const FontChoice &initial)
 {
     QFont f(initial.family, initial.pointSize);
     f.setBold(initial.bold);
@@ -86,5 +86,5 @@ std::optional<Prompter::FontSpec> GuiPrompter::chooseFont(const QString &title, 
     const QFont chosen = QFontDialog::getFont(&ok, f, m_parent, title);
     if (!ok)
         return std::nullopt;
-    return FontSpec{chosen.family(), chosen.pointSize(), chosen.bold(), chosen.italic()};
+    return FontChoice{chosen.family(), chosen.pointSize(), chosen.bold(), chosen.italic()};
 }

@@ -15,7 +15,7 @@ public:
     FileAnswer openFile(const FileRequest &request) override;
     FileAnswer saveFile(const FileRequest &request) override;
     std::optional<unsigned> chooseColor(const QString &title, unsigned initial) override;
-    std::optional<FontSpec> chooseFont(const QString &title, const FontSpec &initial) override;
+    std::optional<FontChoice> chooseFont(const QString &title, const FontChoice &initial) override;
 
 private:
     FileAnswer fileDialog(const FileRequest &request, bool save);

@@ -32,7 +32,7 @@ public:
         int filterIndex = 0; // the filter the user left selected
     };
 
-    struct FontSpec
+    struct FontChoice
     {
         QString family;
         int pointSize = 9;
@@ -47,7 +47,7 @@ public:
     virtual FileAnswer saveFile(const FileRequest &request) = 0;
     // Colours as 0xRRGGBB; nullopt when cancelled.
     virtual std::optional<unsigned> chooseColor(const QString &title, unsigned initial) = 0;
-    virtual std::optional<FontSpec> chooseFont(const QString &title, const FontSpec &initial) = 0;
+    virtual std::optional<FontChoice> chooseFont(const QString &title, const FontChoice &initial) = 0;
 
     Answer warning(const QString &caption, const QString &text)
     {

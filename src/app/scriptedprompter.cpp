@@ -47,7 +47,7 @@ std::optional<unsigned> ScriptedPrompter::chooseColor(const QString &, unsigned)
     return m_colors.dequeue();
 }
 
-std::optional<Prompter::FontSpec> ScriptedPrompter::chooseFont(const QString &, const FontSpec &)
+std::optional<Prompter::FontChoice> ScriptedPrompter::chooseFont(const QString &, const FontChoice &)
 {
     if (m_fonts.isEmpty()) {
         ++m_unscripted;

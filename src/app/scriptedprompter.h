@@ -24,13 +24,13 @@ public:
     void queueAnswer(Answer a) { m_answers.enqueue(a); }
     void queueFile(const QString &path, int filterIndex = 0) { m_files.enqueue({path, filterIndex}); }
     void queueColor(std::optional<unsigned> c) { m_colors.enqueue(c); }
-    void queueFont(std::optional<FontSpec> f) { m_fonts.enqueue(f); }
+    void queueFont(std::optional<FontChoice> f) { m_fonts.enqueue(f); }
 
     Answer message(const QString &caption, const QString &text, Icon icon, Buttons buttons) override;
     FileAnswer openFile(const FileRequest &request) override;
     FileAnswer saveFile(const FileRequest &request) override;
     std::optional<unsigned> chooseColor(const QString &title, unsigned initial) override;
-    std::optional<FontSpec> chooseFont(const QString &title, const FontSpec &initial) override;
+    std::optional<FontChoice> chooseFont(const QString &title, const FontChoice &initial) override;
 
     const QList<Shown> &shown() const { return m_shown; }
     QStringList texts() const;
@@ -42,7 +42,7 @@ private:
     QQueue<Answer> m_answers;
     QQueue<FileAnswer> m_files;
     QQueue<std::optional<unsigned>> m_colors;
-    QQueue<std::optional<FontSpec>> m_fonts;
+    QQueue<std::optional<FontChoice>> m_fonts;
     QList<Shown> m_shown;
     QList<FileRequest> m_fileRequests;
     int m_unscripted = 0;

@@ -25,7 +25,7 @@ public:
     FileAnswer openFile(const FileRequest &) override { return {}; }
     FileAnswer saveFile(const FileRequest &) override { return {}; }
     std::optional<unsigned> chooseColor(const QString &, unsigned) override { return std::nullopt; }
-    std::optional<FontSpec> chooseFont(const QString &, const FontSpec &) override { return std::nullopt; }
+    std::optional<FontChoice> chooseFont(const QString &, const FontChoice &) override { return std::nullopt; }
 };
 
 // What every command stands on: the base directory and its settings, the

@@ -154,9 +154,9 @@ def build(t, typecode, cpu_number, checksum):
                        '登録パラメータ表示選択',
                        'Anzeige registrierter Parameter'), hi=2, only=('C', 'E', 'B', 'H'))
     if t in ('C', 'E'):
-        spec = 1 if t == 'C' else 2
-        P('0099', 'SPEC', ('Application specification code', '仕様識別コード',
-                           'Anwendungskennung'), lo=spec, hi=spec, df=spec,
+        ident = 1 if t == 'C' else 2
+        P('0099', 'VARI', ('Application variant code', '用途識別コード',
+                           'Anwendungskennung'), lo=ident, hi=ident, df=ident,
           flag=1)
 
     # ------------------------------------------------------ terminals 01xx
