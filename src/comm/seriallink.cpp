@@ -1,5 +1,7 @@
 #include "seriallink.h"
 
+#include "ttyspeed.h"
+
 #include <QFile>
 #include <QLoggingCategory>
 
@@ -13,25 +15,6 @@
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcLink, "dxk.comm", QtWarningMsg)
-
-namespace {
-
-speed_t speedOf(int baud)
-{
-    switch (baud) {
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    default: return B0;
-    }
-}
-
-} // namespace
 
 TtySerialLink::~TtySerialLink()
 {
@@ -76,7 +59,7 @@ bool TtySerialLink::open(const QString &path, const LineSettings &s)
     if (::tcgetattr(m_fd, &t) != 0)
         return fail(OpenError::Settings, QStringLiteral("not a serial port"), errno);
     ::cfmakeraw(&t);
-    const speed_t speed = speedOf(s.baud);
+    const speed_t speed = ttySpeed(s.baud);
     if (speed == B0)
         return fail(OpenError::Settings, QStringLiteral("baud rate %1 not supported").arg(s.baud), EINVAL);
     ::cfsetispeed(&t, speed);

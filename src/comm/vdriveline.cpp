@@ -1,5 +1,7 @@
 #include "vdriveline.h"
 
+#include "ttyspeed.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -14,7 +16,6 @@
 namespace {
 
 constexpr int kBauds[] = {1200, 2400, 4800, 9600, 19200, 38400};
-constexpr speed_t kSpeeds[] = {B1200, B2400, B4800, B9600, B19200, B38400};
 
 int clampIndex(int i)
 {
@@ -42,7 +43,7 @@ bool applySettings(int fd, const VDriveLine::Settings &s)
         t.c_cflag |= PARENB | PARODD;
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
-    const speed_t speed = kSpeeds[clampIndex(s.baudIndex)];
+    const speed_t speed = ttySpeed(kBauds[clampIndex(s.baudIndex)]);
     cfsetispeed(&t, speed);
     cfsetospeed(&t, speed);
     if (tcsetattr(fd, TCSANOW, &t) == 0)
@@ -141,7 +142,7 @@ bool VDriveLine::masterMatches(const Settings &settings) const
     if (tcgetattr(m_fd, &t) != 0)
         return false;
     const bool odd = (t.c_cflag & PARODD) != 0;
-    return cfgetospeed(&t) == kSpeeds[clampIndex(settings.baudIndex)] && odd == (settings.parityIndex == 2);
+    return cfgetospeed(&t) == ttySpeed(kBauds[clampIndex(settings.baudIndex)]) && odd == (settings.parityIndex == 2);
 }
 
 bool VDriveLine::read(QByteArray *out)

@@ -428,29 +428,25 @@ bool ParameterTableModel::targets(int index) const
     return m_store.val(index, UP::SelectIndex) == kOne || m_store.val(index, UP::OneSelectIndex) == kOne;
 }
 
-void ParameterTableModel::PopHexDispClick(const Range &selection)
+void ParameterTableModel::convertTargets(const Range &selection, bool toHex)
 {
-    if (!isEnabled(HexDisp))
-        return;
     MarkTargetRows(selection);
+    const QString from = toHex ? kZero : kOne;
     for (int r = 0; r < int(m_rows.size()); ++r) {
         const int i = m_rows[size_t(r)];
         if (!targets(i))
             continue;
         m_store.setVal(i, UP::OneSelectIndex, kZero);
-        if (m_store.val(i, UP::HexIndex) != kZero)
+        if (m_store.val(i, UP::HexIndex) != from)
             continue;
-        double shown = 0;
-        bool ok = false;
-        QString hex;
-        if (readNumber(m_texts[size_t(r)][SetValue], m_conv.DecimalComma, &shown))
-            hex = ValueConversion::ValueToHex(shown * m_conv.mulOf(i), &ok);
-        if (!ok) {
+        QString &shown = m_texts[size_t(r)][SetValue];
+        const std::optional<QString> text = toHex ? hexText(shown, i) : decimalText(shown, i);
+        if (!text) {
             m_prompter.message(m_lang.caption(), m_lang.Message(43), Prompter::Icon::Warning, Prompter::Buttons::Ok);
             break;
         }
-        m_texts[size_t(r)][SetValue] = u'h' + hex;
-        m_store.setVal(i, UP::HexIndex, kOne);
+        shown = *text;
+        m_store.setVal(i, UP::HexIndex, toHex ? kOne : kZero);
     }
     // A refusal leaves no marks behind for the next command.
     for (int i = 0; i < m_store.count(); ++i)
@@ -458,33 +454,33 @@ void ParameterTableModel::PopHexDispClick(const Range &selection)
     emitRows(0, int(m_rows.size()) - 1);
 }
 
+std::optional<QString> ParameterTableModel::hexText(const QString &shown, int index) const
+{
+    double value = 0;
+    bool ok = false;
+    QString hex;
+    if (readNumber(shown, m_conv.DecimalComma, &value))
+        hex = ValueConversion::ValueToHex(value * m_conv.mulOf(index), &ok);
+    return ok ? std::optional<QString>(u'h' + hex) : std::nullopt;
+}
+
+std::optional<QString> ParameterTableModel::decimalText(const QString &shown, int index) const
+{
+    bool ok = false;
+    const qint64 raw = m_conv.HexToValue((shown.isEmpty() ? QStringLiteral("0000") : shown).mid(1), index, &ok);
+    return ok ? std::optional<QString>(m_conv.FormatDecimal(index, double(raw) / m_conv.mulOf(index))) : std::nullopt;
+}
+
+void ParameterTableModel::PopHexDispClick(const Range &selection)
+{
+    if (isEnabled(HexDisp))
+        convertTargets(selection, true);
+}
+
 void ParameterTableModel::PopDecDispClick(const Range &selection)
 {
-    if (!isEnabled(DecDisp))
-        return;
-    MarkTargetRows(selection);
-    for (int r = 0; r < int(m_rows.size()); ++r) {
-        const int i = m_rows[size_t(r)];
-        if (!targets(i))
-            continue;
-        m_store.setVal(i, UP::OneSelectIndex, kZero);
-        if (m_store.val(i, UP::HexIndex) != kOne)
-            continue;
-        QString shown = m_texts[size_t(r)][SetValue];
-        if (shown.isEmpty())
-            shown = QStringLiteral("0000");
-        bool ok = false;
-        const qint64 raw = m_conv.HexToValue(shown.mid(1), i, &ok);
-        if (!ok) {
-            m_prompter.message(m_lang.caption(), m_lang.Message(43), Prompter::Icon::Warning, Prompter::Buttons::Ok);
-            break;
-        }
-        m_texts[size_t(r)][SetValue] = m_conv.FormatDecimal(i, double(raw) / m_conv.mulOf(i));
-        m_store.setVal(i, UP::HexIndex, kZero);
-    }
-    for (int i = 0; i < m_store.count(); ++i)
-        m_store.setVal(i, UP::OneSelectIndex, kZero);
-    emitRows(0, int(m_rows.size()) - 1);
+    if (isEnabled(DecDisp))
+        convertTargets(selection, false);
 }
 
 bool ParameterTableModel::isChecked(Command c) const

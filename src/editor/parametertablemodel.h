@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 class AppState;
@@ -127,6 +128,10 @@ private:
     void rebuildDummyList();
     void emitRows(int first, int last);
     bool targets(int index) const;
+    // Hex. and Dec.: the shown text of every target row to the other base.
+    void convertTargets(const Range &selection, bool toHex);
+    std::optional<QString> hexText(const QString &shown, int index) const;
+    std::optional<QString> decimalText(const QString &shown, int index) const;
 
     ParameterStore &m_store;
     ValueConversion &m_conv;

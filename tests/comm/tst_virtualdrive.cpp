@@ -1,4 +1,5 @@
 #include "comm/frames.h"
+#include "comm/ttyspeed.h"
 #include "comm/virtualdrive.h"
 #include "testdata.h"
 
@@ -21,18 +22,6 @@ using namespace Frames;
 namespace {
 
 constexpr int kWaitMs = 5000; // only against hangs
-
-speed_t speedOf(int baud)
-{
-    switch (baud) {
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    default: return B38400;
-    }
-}
 
 // The program's side of the line, in plain POSIX calls on the slave path.
 class Master
@@ -61,11 +50,11 @@ public:
             t.c_cflag |= PARENB;
         if (parity == 'O')
             t.c_cflag |= PARENB | PARODD;
-        cfsetispeed(&t, speedOf(baud));
-        cfsetospeed(&t, speedOf(baud));
+        cfsetispeed(&t, ttySpeed(baud));
+        cfsetospeed(&t, ttySpeed(baud));
         if (tcsetattr(m_fd, TCSANOW, &t) != 0) {
             termios back{};
-            if (errno != EINVAL || tcgetattr(m_fd, &back) != 0 || cfgetospeed(&back) != speedOf(baud))
+            if (errno != EINVAL || tcgetattr(m_fd, &back) != 0 || cfgetospeed(&back) != ttySpeed(baud))
                 return false;
         }
         tcflush(m_fd, TCIOFLUSH);
