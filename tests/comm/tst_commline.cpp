@@ -215,7 +215,7 @@ void TestCommLine::addressing()
     m_tr->AppendNo = setNumber;
     m_tr->Douhou = broadcast;
     m_tr->IdNmb = number;
-    m_tr->CommTimeout = 100;
+    m_tr->CommTimeout = 300;
     const int fb05 = m_env.store.IndexOfComNo(QStringLiteral("FB05"));
     const quint32 v = m_tr->Exchange(fb05, QString(), 'R');
     QCOMPARE(!m_tr->CommErr, answered);

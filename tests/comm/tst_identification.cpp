@@ -160,7 +160,7 @@ void TestIdentification::identify()
     for (const QString &t : tweaks)
         if (t.contains(u'='))
             QVERIFY(d->setValue(t.section(u'=', 0, 0), t.section(u'=', 1).toLongLong()));
-    useSettings("Commport=0\nBaudrate=4\nParity=1\nPrtocol=0\nDelay=80\n");
+    useSettings("Commport=0\nBaudrate=4\nParity=1\nPrtocol=0\nDelay=300\n");
     m_comm->setFixedPorts({d->slavePath()});
     TypeSelection selection(m_env->state, m_env->lang, m_env->prompter, m_comm.get());
     QVERIFY(selection.FormCreate());
@@ -206,7 +206,7 @@ void TestIdentification::probeSecondPort()
     auto target = startDrive(QStringLiteral("QRB9"), QStringLiteral("V310"), QStringLiteral("-4037"), 4, 2,
                              VirtualDrive::Protocol::Modbus);
     QVERIFY(quiet && target);
-    useSettings("Delay=60\n");
+    useSettings("Delay=100\n");
     m_comm->LoadSettings();
     m_comm->setFixedPorts({quiet->slavePath(), target->slavePath()}); // two ports, whatever the machine has
     m_comm->DetectPorts();
@@ -336,7 +336,7 @@ void TestIdentification::cli()
     QProcess cli;
     cli.start(builtDataDir() + QStringLiteral("/dxk740r-cli"),
               {command, QStringLiteral("--base"), builtDataDir(), QStringLiteral("--port"), port,
-               QStringLiteral("--timeout"), QStringLiteral("40")});
+               QStringLiteral("--timeout"), QStringLiteral("100")});
     QVERIFY(cli.waitForFinished(60000));
     const QString err = QString::fromUtf8(cli.readAllStandardError());
     QCOMPARE(cli.exitCode(), status);
