@@ -7,7 +7,7 @@
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include "textcodec.h"
 #include <QStandardPaths>
 #include <QXmlStreamWriter>
 
@@ -43,9 +43,9 @@ std::optional<QByteArray> readFile(const QString &path)
 
 bool writeWhole(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        qCWarning(lcFileType).noquote() << "cannot write" << path << ':' << file.errorString();
+    QString error;
+    if (!writeWholeFile(path, bytes, &error)) {
+        qCWarning(lcFileType).noquote() << "cannot write" << path << ':' << error;
         return false;
     }
     return true;

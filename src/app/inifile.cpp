@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -354,13 +353,9 @@ bool IniFile::saveAs(const QString &path, QString *error)
             *error = QStringLiteral("%1 is too large or unreadable and is left as it is.").arg(path);
         return false;
     }
-    QSaveFile out(path);
     const QByteArray bytes = toBytes();
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        if (error)
-            *error = out.errorString();
+    if (!writeWholeFile(path, bytes, error))
         return false;
-    }
     m_path = path;
     m_exists = true;
     m_data = bytes;

@@ -1,5 +1,7 @@
 #include "textcodec.h"
 
+#include <QSaveFile>
+
 #include <QFile>
 #include <QStringDecoder>
 
@@ -68,5 +70,16 @@ bool readTextLines(const QString &path, QStringList *lines, int maxLines, int ma
     }
     if (lines->size() < maxLines && (!line.isEmpty() || overflow))
         flush();
+    return true;
+}
+
+bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
     return true;
 }

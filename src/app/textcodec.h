@@ -14,3 +14,7 @@ QString decodeText(const QByteArray &bytes);
 // LF, CR LF or CR. A UTF-8 byte-order mark at the start is dropped. Returns
 // false when the file cannot be opened.
 bool readTextLines(const QString &path, QStringList *lines, int maxLines, int maxLineBytes = 65536);
+
+// Replaces a file as a whole: written beside it and renamed over it, so a
+// failed or interrupted write leaves the previous file as it was.
+bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);

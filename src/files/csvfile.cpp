@@ -1,8 +1,8 @@
 #include "csvfile.h"
 
+#include "app/textcodec.h"
 #include "editor/parametertablemodel.h"
 
-#include <QSaveFile>
 #include <QStringList>
 
 namespace CsvFile {
@@ -42,14 +42,7 @@ QByteArray toBytes(const ParameterTableModel &table, bool decimalComma)
 
 bool WriteCsvFile(const ParameterTableModel &table, const QString &path, bool decimalComma, QString *error)
 {
-    QSaveFile file(path);
-    const QByteArray bytes = toBytes(table, decimalComma);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return writeWholeFile(path, toBytes(table, decimalComma), error);
 }
 
 } // namespace CsvFile

@@ -4,11 +4,13 @@
 #include "app/language.h"
 #include "app/prompter.h"
 #include "app/textcodec.h"
+#include "comm/driveidentity.h"
+#include "configfile.h"
+#include "app/inifile.h"
 #include "model/definitionline.h"
 #include "model/parameterstore.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -44,14 +46,7 @@ QByteArray ParameterFile::toBytes(bool changedOnly) const
 
 bool ParameterFile::WriteParameterFile(const QString &path, bool changedOnly, QString *error)
 {
-    QSaveFile file(path);
-    const QByteArray bytes = toBytes(changedOnly);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return writeWholeFile(path, toBytes(changedOnly), error);
 }
 
 QString ParameterFile::savedCaption(const QString &fileName) const
@@ -70,30 +65,38 @@ bool ParameterFile::markersRefused(const QStringList &lines, int first)
 {
     // The markers are found by the number field of the data lines, so a
     // value that merely contains the digits 0998 does not take part.
-    QString text;
+    bool bad0998 = false;
+    bool bad0999 = false;
     for (int n = first; n < lines.size() && n < kMaxLines; ++n) {
         const QStringList f = splitFields(lines.at(n));
         if (f.size() < 2)
             continue;
-        if (f.at(0) == QLatin1String("0998") && f.at(1) != QLatin1String("1"))
-            text += m_lang.Message(104) + u'\n';
-        if (f.at(0) == QLatin1String("0999") && f.at(1) != QLatin1String("2"))
-            text += m_lang.Message(105) + u'\n';
+        bad0998 |= f.at(0) == QLatin1String("0998") && f.at(1) != QLatin1String("1");
+        bad0999 |= f.at(0) == QLatin1String("0999") && f.at(1) != QLatin1String("2");
     }
-    if (text.isEmpty())
-        return false;
-    m_prompter.message(m_lang.caption(), text + QStringLiteral("\n\n") + m_lang.Message(106), Prompter::Icon::None,
-                       Prompter::Buttons::Ok);
-    return true;
+    refuseMarkers(bad0998, bad0999);
+    return bad0998 || bad0999;
 }
 
-ParameterFile::Result ParameterFile::compareChoice(const QStringList &lines, bool withCpu, bool *keepCapacity)
+void ParameterFile::refuseMarkers(bool bad0998, bool bad0999)
+{
+    if (!bad0998 && !bad0999)
+        return;
+    QString text;
+    if (bad0998)
+        text += m_lang.Message(104) + u'\n';
+    if (bad0999)
+        text += m_lang.Message(105) + u'\n';
+    m_prompter.message(m_lang.caption(), text + QStringLiteral("\n\n") + m_lang.Message(106), Prompter::Icon::None,
+                       Prompter::Buttons::Ok);
+}
+
+ParameterFile::Result ParameterFile::compareChoice(bool withCpu, bool *keepCapacity)
 {
     const InverterChoice &c = m_state.choice;
     const QString t = m_fileType;
     const QString f = m_fileForm;
     const QString tf = withCpu ? t + f + QStringLiteral(" (") + m_fileCpu + QStringLiteral(") ") : t + f + u' ';
-    Q_UNUSED(lines);
     if (t != c.typeName) {
         m_prompter.message(m_lang.caption(), m_lang.Message(10) + u'\n' + tf + m_lang.Message(87),
                            Prompter::Icon::Warning, Prompter::Buttons::Ok);
@@ -118,10 +121,35 @@ ParameterFile::Result ParameterFile::compareChoice(const QStringList &lines, boo
     return Result::Opened;
 }
 
-bool ParameterFile::applyValues(const QStringList &lines, int first, bool keepCapacity, bool strict)
+void ParameterFile::setDefaults()
 {
     for (int i = 0; i < m_store.count(); ++i)
         m_store.setVal(i, UP::Value, m_store.ResolveDefault(m_store.def(i, Para::ComNo)));
+}
+
+void ParameterFile::clearMarks(int index)
+{
+    for (int col : {UP::WriteIndex, UP::HexIndex, UP::OneSelectIndex, UP::CommErrIndex})
+        m_store.setVal(index, col, kZero);
+}
+
+bool ParameterFile::skipLine(const QString &problem, bool strict)
+{
+    if (strict) {
+        m_prompter.message(m_lang.caption(), m_lang.Message(68), Prompter::Icon::Warning, Prompter::Buttons::Ok);
+        return false;
+    }
+    const QString text = m_lang.Message(68) + u'\n' + problem + QStringLiteral("\n\n") + m_lang.Message(82) + u'\n'
+                         + m_lang.Message(83);
+    return m_prompter.message(m_lang.caption(), text, Prompter::Icon::Warning, Prompter::Buttons::OkCancel)
+           == Prompter::Answer::Ok;
+}
+
+bool ParameterFile::applyValues(const QStringList &lines, int first, bool keepCapacity, bool strict)
+{
+    // Marks are digits; anything else in a mark field reads as not marked.
+    auto mark = [](const QString &m) { return m.size() == 1 && m.at(0) >= u'0' && m.at(0) <= u'2' ? m : kZero; };
+    setDefaults();
     for (int n = first; n < lines.size() && n < kMaxLines; ++n) {
         if (lines.at(n).isEmpty())
             break;
@@ -131,24 +159,24 @@ bool ParameterFile::applyValues(const QStringList &lines, int first, bool keepCa
             continue;
         const int i = m_store.IndexOfComNo(comNo);
         if (i < 0) {
-            if (strict) {
-                m_prompter.message(m_lang.caption(), m_lang.Message(68), Prompter::Icon::Warning, Prompter::Buttons::Ok);
-                return false;
-            }
-            const QString text = m_lang.Message(68) + u'\n' + m_lang.Message(81) + u' ' + comNo + QStringLiteral("\n\n")
-                                 + m_lang.Message(82) + u'\n' + m_lang.Message(83);
-            if (m_prompter.message(m_lang.caption(), text, Prompter::Icon::Warning, Prompter::Buttons::OkCancel)
-                != Prompter::Answer::Ok)
+            if (!skipLine(m_lang.Message(81) + u' ' + comNo, strict))
                 return false;
             continue;
         }
-        const QString value = f.value(1);
+        // A value that is no number would reach the drive as whatever the
+        // conversion makes of it; the line is shown instead.
+        bool isNumber = false;
+        const QString value = QString::number(f.value(1).toLongLong(&isNumber));
+        if (!isNumber) {
+            if (!skipLine(lines.at(n), strict))
+                return false;
+            continue;
+        }
         m_store.setVal(i, UP::Value, value);
-        m_store.setVal(i, UP::SelectIndex, f.value(2).isEmpty() ? kZero : f.value(2));
-        m_store.setVal(i, UP::BlindIndex, f.value(3).isEmpty() ? kZero : f.value(3));
+        m_store.setVal(i, UP::SelectIndex, mark(f.value(2)));
+        m_store.setVal(i, UP::BlindIndex, mark(f.value(3)));
         m_store.MarkChanged(comNo, value);
-        for (int col : {UP::WriteIndex, UP::HexIndex, UP::OneSelectIndex, UP::CommErrIndex})
-            m_store.setVal(i, col, kZero);
+        clearMarks(i);
     }
     return true;
 }
@@ -172,7 +200,7 @@ ParameterFile::Result ParameterFile::ReadParameterFile(const QString &path, bool
         first = 4;
     } else {
         if (!dropped && lines.value(3).contains(QLatin1String("Created By")))
-            return Result::Configuration;
+            return ReadConfigFile(lines);
         m_prompter.message(m_lang.caption(), m_lang.Message(68), Prompter::Icon::Warning, Prompter::Buttons::Ok);
         return Result::Refused;
     }
@@ -189,7 +217,7 @@ ParameterFile::Result ParameterFile::ReadParameterFile(const QString &path, bool
             return Result::Refused;
         }
     } else {
-        const Result r = compareChoice(lines, withCpu, &keepCapacity);
+        const Result r = compareChoice(withCpu, &keepCapacity);
         if (r != Result::Opened)
             return r;
     }
@@ -203,4 +231,58 @@ ParameterFile::Result ParameterFile::ReadParameterFile(const QString &path, bool
         m_store.BlindCount = lines.value(commentLine + 2).trimmed().toInt();
     }
     return applyValues(lines, first, keepCapacity, false) ? Result::Opened : Result::PartlyApplied;
+}
+
+QByteArray ParameterFile::configBytes(QStringList *leftOut) const
+{
+    const InverterChoice &c = m_state.choice;
+    ConfigFile::Identity id;
+    id.typeCode = c.typeCode;
+    id.formCode = c.formCode;
+    id.cpuNumber = c.cpuNumber;
+    id.deviceId = IniFile(m_state.infoFile).readString(QStringLiteral("Setup"), QStringLiteral("MLD_ID"), QStringLiteral("-"));
+    const int fb72 = m_store.IndexOfComNo(QStringLiteral("FB72"));
+    id.fb72 = fb72 < 0 ? 0 : m_store.val(fb72, UP::Value).toLongLong();
+    return ConfigFile::toBytes(m_store, id, leftOut);
+}
+
+bool ParameterFile::WriteConfigFile(const QString &path, QString *error, QStringList *leftOut)
+{
+    return writeWholeFile(path, configBytes(leftOut), error);
+}
+
+ParameterFile::Result ParameterFile::ReadConfigFile(const QStringList &lines)
+{
+    const ConfigFile::Contents cfg = ConfigFile::parse(lines);
+    if (!cfg.hasData) {
+        m_prompter.message(m_lang.caption(), m_lang.Message(68), Prompter::Icon::Warning, Prompter::Buttons::Ok);
+        return Result::Refused;
+    }
+    if (cfg.bad0998 || cfg.bad0999) {
+        refuseMarkers(cfg.bad0998, cfg.bad0999);
+        return Result::Refused;
+    }
+    const DriveIdentity identity(m_state.catalogueFile);
+    m_fileType = identity.TypeNameOfStored(cfg.typeCode, cfg.identValue);
+    m_fileForm = identity.FormNameOf(m_fileType, cfg.formCode);
+    m_fileCpu = QStringLiteral("V%1").arg(cfg.cpuNumber, 3, 10, QLatin1Char('0'));
+    bool keepCapacity = false;
+    const Result r = compareChoice(true, &keepCapacity);
+    if (r != Result::Opened)
+        return r;
+    setDefaults();
+    for (const ConfigFile::Entry &e : cfg.entries) {
+        if (keepCapacity && (m_store.capacityList.contains(e.number) || m_store.capacityRefList.contains(e.number)))
+            continue;
+        const int i = m_store.IndexOfComNo(e.number);
+        if (i < 0)
+            continue;
+        const QString value = QString::number(e.value);
+        m_store.setVal(i, UP::Value, value);
+        m_store.setVal(i, UP::SelectIndex, kZero);
+        m_store.setVal(i, UP::BlindIndex, kZero);
+        m_store.MarkChanged(e.number, value);
+        clearMarks(i);
+    }
+    return Result::Opened;
 }

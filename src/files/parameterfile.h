@@ -28,7 +28,6 @@ public:
         Refused,       // the user saw why; nothing changed
         Cancelled,     // the user stopped; nothing changed
         PartlyApplied, // the user stopped at an unknown number; earlier lines stay
-        Configuration, // not a parameter file but a configuration file
     };
 
     static constexpr const char *NoComments = "No Comments.";
@@ -41,8 +40,14 @@ public:
     // The bytes the writer writes.
     QByteArray toBytes(bool changedOnly) const;
 
-    // The Open command's reader. dropped: a file dropped on the table, read
-    // without the marker check of 0998/0999.
+    // The configuration file (.cfg) of the current inverter. Values that do
+    // not fit its four hex digits are left out and listed in leftOut.
+    bool WriteConfigFile(const QString &path, QString *error = nullptr, QStringList *leftOut = nullptr);
+    QByteArray configBytes(QStringList *leftOut = nullptr) const;
+
+    // The Open command's reader; a configuration file is recognised by its
+    // comment line. dropped: a file dropped on the table, read without the
+    // marker check of 0998/0999 and without the configuration branch.
     Result ReadParameterFile(const QString &path, bool dropped = false);
 
     // "DXK740R <type><form> (CPU Ver.<cpu>) <Message2><file>", and after
@@ -60,8 +65,14 @@ public:
     bool applyValues(const QStringList &lines, int first, bool keepCapacity, bool strict);
 
 private:
+    Result ReadConfigFile(const QStringList &lines);
     bool markersRefused(const QStringList &lines, int first);
-    Result compareChoice(const QStringList &lines, bool withCpu, bool *keepCapacity);
+    void refuseMarkers(bool bad0998, bool bad0999);
+    // A data line that cannot be applied: the user skips it (true) or stops.
+    bool skipLine(const QString &problem, bool strict);
+    Result compareChoice(bool withCpu, bool *keepCapacity);
+    void setDefaults();
+    void clearMarks(int index);
 
     AppState &m_state;
     Language &m_lang;

@@ -233,34 +233,48 @@ void TestParameterFile::dataLines()
 
 void TestParameterFile::unknownNumber_data()
 {
+    QTest::addColumn<QString>("badLine");
     QTest::addColumn<int>("answer");
     QTest::addColumn<int>("result");
     QTest::addColumn<QString>("value2");
-    QTest::newRow("OK goes on") << int(Prompter::Answer::Ok) << int(Result::Opened) << "310";
-    QTest::newRow("Cancel stops") << int(Prompter::Answer::Cancel) << int(Result::PartlyApplied) << "500";
+    QTest::addColumn<QString>("question");
+    QTest::newRow("unknown number, OK goes on") << "0ABC,1,0,0" << int(Prompter::Answer::Ok) << int(Result::Opened)
+                                                << "310" << "M68\nM81 0ABC\n\nM82\nM83";
+    QTest::newRow("unknown number, Cancel stops") << "0ABC,1,0,0" << int(Prompter::Answer::Cancel)
+                                                  << int(Result::PartlyApplied) << "500" << "M68\nM81 0ABC\n\nM82\nM83";
+    // A value that is no number never reaches the store.
+    QTest::newRow("no number, OK skips it") << "0003,12x,0,0" << int(Prompter::Answer::Ok) << int(Result::Opened)
+                                            << "310" << "M68\n0003,12x,0,0\n\nM82\nM83";
+    QTest::newRow("empty value, Cancel stops") << "0003" << int(Prompter::Answer::Cancel) << int(Result::PartlyApplied)
+                                               << "500" << "M68\n0003\n\nM82\nM83";
 }
 
 void TestParameterFile::unknownNumber()
 {
+    QFETCH(QString, badLine);
     QFETCH(int, answer);
     QFETCH(int, result);
     QFETCH(QString, value2);
+    QFETCH(QString, question);
     const QString path = write(QStringLiteral("u.dxk"), {"###", "QRT1", "-2004", "V010", "English", "No Comments.", "0", "0",
-                                                         "0001,450,0,0", "0ABC,1,0,0", "0002,310,0,0"});
+                                                         "0001,450,0,0", badLine, "0002,310,0,0"});
     m_env->prompter.queueAnswer(Prompter::Answer(answer));
     QCOMPARE(int(m_file->ReadParameterFile(path)), result);
-    QCOMPARE(m_env->prompter.texts().value(0), QStringLiteral("M68\nM81 0ABC\n\nM82\nM83"));
+    QCOMPARE(m_env->prompter.texts().value(0), question);
     QCOMPARE(m_env->store.val(1, UP::Value), QStringLiteral("450"));
     QCOMPARE(m_env->store.val(2, UP::Value), value2);
+    QCOMPARE(m_env->store.val(3, UP::Value), QStringLiteral("26"));
 }
 
 void TestParameterFile::notAParameterFile()
 {
     QCOMPARE(m_file->ReadParameterFile(write(QStringLiteral("n.dxk"), {"hello", "x"})), Result::Refused);
     QCOMPARE(m_env->prompter.texts(), QStringList{"M68"});
+    // Recognised as a configuration file, but it holds no data.
     QCOMPARE(m_file->ReadParameterFile(write(QStringLiteral("c.cfg"), {"<?xml?>", "<a>", "<b>", "<!-- Created By X -->"})),
-             Result::Configuration);
+             Result::Refused);
     QCOMPARE(m_file->ReadParameterFile(m_tree->filePath(QStringLiteral("missing.dxk"))), Result::Refused);
+    QCOMPARE(m_env->prompter.texts(), (QStringList{"M68", "M68", "M68"}));
 }
 
 void TestParameterFile::failedSaveKeepsTheOldFile()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/appstate.h"
+#include "app/inifile.h"
 #include "app/language.h"
 #include "app/scriptedprompter.h"
 #include "model/parameterloader.h"
@@ -35,6 +36,10 @@ struct LoadEnv
         state.choice.cpuCode = cpu;
         state.choice.formName = form;
         state.setInverterPaths();
+        const IniFile catalogue(state.catalogueFile);
+        state.choice.typeCode = catalogue.readString(QStringLiteral("Type"), type, QStringLiteral("0")).toInt();
+        state.choice.formCode = catalogue.readString(type, form, QStringLiteral("0")).toInt();
+        state.choice.cpuNumber = cpu.mid(1).toInt();
         lang.loadBufferFrom(state.langFile);
     }
 

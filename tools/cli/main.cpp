@@ -1,5 +1,6 @@
 // dxk740r-cli: the work of DXK740R without a screen, for scripts.
 #include "clisession.h"
+#include "cmdconvert.h"
 
 #include "comm/driveprobe.h"
 #include "model/typeselection.h"
@@ -185,14 +186,18 @@ int main(int argc, char **argv)
         "  read COMNO...            read parameters, one COMNO=VALUE line each\n"
         "  write COMNO VALUE        write a raw value (RAM; --eeprom: permanent)\n"
         "  probe                    find port, protocol, baud rate and parity of a drive\n"
-        "  identify                 find the drive and name its type, form and CPU version\n\n"
+        "  identify                 find the drive and name its type, form and CPU version\n"
+        "  convert IN OUT           a .dxk or .cfg file of the chosen inverter into .dxk, .cfg\n"
+        "                           or .csv (the table as shown); questions of opening are\n"
+        "                           answered by --other-form, --other-cpu, --skip-unknown\n\n"
         "Exit status: 0 done, 2 communication error (or no drive answers),\n"
-        "3 bad input (or a drive the catalogue does not know)."));
+        "3 bad input: a file refused or not written, or a drive the catalogue does not know."));
     parser.addHelpOption();
     CliSession::addOptions(parser);
     parser.addOption({QStringLiteral("eeprom"), QStringLiteral("write: store permanently (command W).")});
+    addConvertOptions(parser);
     parser.addOption({QStringLiteral("verbose"), QStringLiteral("Log the line traffic in hexadecimal on stderr.")});
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("read, write, probe, identify"));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("read, write, probe, identify, convert"));
     if (!parser.parse(app.arguments())) {
         printError(parser.errorText());
         return CliBadInput;
@@ -211,9 +216,10 @@ int main(int argc, char **argv)
         {QStringLiteral("write"), cmdWrite},
         {QStringLiteral("probe"), cmdProbe},
         {QStringLiteral("identify"), cmdIdentify},
+        {QStringLiteral("convert"), cmdConvert},
     };
     if (args.isEmpty() || commands.find(args.first()) == commands.end()) {
-        printError(QStringLiteral("usage: dxk740r-cli [options] read|write|probe|identify ...  (--help for more)"));
+        printError(QStringLiteral("usage: dxk740r-cli [options] read|write|probe|identify|convert ...  (--help for more)"));
         return CliBadInput;
     }
     const QString name = args.takeFirst();

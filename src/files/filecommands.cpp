@@ -1,0 +1,187 @@
+#include "filecommands.h"
+
+#include "app/appstate.h"
+#include "app/environmentoptions.h"
+#include "app/inifile.h"
+#include "app/language.h"
+#include "app/prompter.h"
+#include "csvfile.h"
+#include "editor/parametertablemodel.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+FileCommands::FileCommands(AppState &state, Language &language, Prompter &prompter, ParameterStore &store,
+                           ParameterTableModel &table, const EnvironmentOptions &options, QObject *parent)
+    : QObject(parent), m_state(state), m_lang(language), m_prompter(prompter), m_store(store), m_table(table),
+      m_options(options), m_file(state, language, prompter, store)
+{
+    m_caption = choiceCaption();
+}
+
+bool FileCommands::configurationOffered() const
+{
+    return IniFile(m_state.infoFile).readBool(QStringLiteral("Setup"), QStringLiteral("MLD_flt"), false);
+}
+
+QString FileCommands::openFilter() const
+{
+    if (configurationOffered())
+        return m_lang.LangText(
+            QStringLiteral("Main"), QStringLiteral("OpenFile1M"),
+            QStringLiteral("Parameter Datas (*.dxk)|*.dxk|RFT218M Config Data (*.cfg)|*.cfg|All Files (*.*)|*.*"));
+    return m_lang.LangText(QStringLiteral("Main"), QStringLiteral("OpenFile1"),
+                           QStringLiteral("Parameter Datas (*.dxk)|*.dxk|All Files (*.*)|*.*"));
+}
+
+QString FileCommands::saveFilter() const
+{
+    if (configurationOffered())
+        return m_lang.LangText(QStringLiteral("Main"), QStringLiteral("SaveFile1M"),
+                               QStringLiteral("Parameter Datas (*.dxk)|*.dxk|Parameter Table Datas (*.csv)|*.csv|"
+                                              "RFT218M Config Data (*.cfg)|*.cfg"));
+    return m_lang.LangText(QStringLiteral("Main"), QStringLiteral("SaveFile1"),
+                           QStringLiteral("Parameter Datas (*.dxk)|*.dxk|Parameter Table Datas (*.csv)|*.csv"));
+}
+
+QString FileCommands::choiceCaption() const
+{
+    const InverterChoice &c = m_state.choice;
+    return QLatin1String(AppState::ProgramName) + u' ' + c.typeName + c.formName + QStringLiteral(" (CPU Ver.")
+           + c.cpuCode + u')';
+}
+
+void FileCommands::resetForNew()
+{
+    m_target.clear();
+    m_caption = choiceCaption();
+    Q_EMIT captionChanged(m_caption);
+    Q_EMIT saveEnabledChanged(false);
+}
+
+void FileCommands::openedOnCommandLine(const QString &path, const QString &caption)
+{
+    setTarget(path, caption);
+}
+
+void FileCommands::setTarget(const QString &path, const QString &caption)
+{
+    m_target = path;
+    m_caption = caption;
+    Q_EMIT captionChanged(m_caption);
+    Q_EMIT saveEnabledChanged(true);
+}
+
+void FileCommands::ParaOpenClick()
+{
+    Prompter::FileRequest request;
+    request.title = m_lang.LangText(QStringLiteral("Main"), QStringLiteral("ToolB3"), QStringLiteral("Open"));
+    request.directory = m_state.loadDir;
+    request.filter = openFilter();
+    const Prompter::FileAnswer answer = m_prompter.openFile(request);
+    if (answer.path.isEmpty())
+        return;
+    const QFileInfo info(answer.path);
+    m_state.loadDir = info.absolutePath();
+    m_state.loadFileName = info.fileName();
+    open(answer.path, false);
+}
+
+void FileCommands::openDropped(const QString &path)
+{
+    open(path, true);
+}
+
+void FileCommands::open(const QString &path, bool dropped)
+{
+    const ParameterFile::Result r = m_file.ReadParameterFile(path, dropped);
+    if (r == ParameterFile::Result::Refused || r == ParameterFile::Result::Cancelled)
+        return;
+    // A read the user stopped half-way still changed values: the table
+    // shows them, but the file is not the target of Save.
+    m_table.ResetTable();
+    if (r == ParameterFile::Result::Opened)
+        setTarget(path, m_file.openedCaption(QFileInfo(path).fileName()));
+    Q_EMIT parametersOpened();
+}
+
+void FileCommands::ParaSaveOverWriteClick()
+{
+    if (m_target.isEmpty()) {
+        m_prompter.message(m_lang.caption(), m_lang.Message(16), Prompter::Icon::Warning, Prompter::Buttons::Ok);
+        return;
+    }
+    QString path = m_target;
+    if (SaveTarget::writerFor(path) == SaveTarget::Writer::Configuration) {
+        Prompter::FileRequest request;
+        request.title = m_lang.LangText(QStringLiteral("Main"), QStringLiteral("ToolB4"), QStringLiteral("Save"));
+        request.directory = QFileInfo(path).absolutePath();
+        request.fileName = QFileInfo(path).fileName();
+        request.filter = saveFilter();
+        request.filterIndex = SaveTarget::ConfigurationFilter;
+        const Prompter::FileAnswer answer = m_prompter.saveFile(request);
+        if (answer.path.isEmpty())
+            return;
+        path = SaveTarget::withExtension(answer.path, SaveTarget::Filter(answer.filterIndex));
+    }
+    if (write(path) && SaveTarget::becomesSaveTarget(SaveTarget::writerFor(path)))
+        setTarget(path, m_file.savedCaption(QFileInfo(path).fileName()));
+}
+
+void FileCommands::ParaSaveChangeNameClick()
+{
+    Prompter::FileRequest request;
+    request.title = m_lang.LangText(QStringLiteral("Main"), QStringLiteral("ToolB5"), QStringLiteral("Save As"));
+    request.directory = m_state.loadDir;
+    request.fileName = QFileInfo(m_target).fileName();
+    request.filter = saveFilter();
+    const int filters = int(splitFileFilter(request.filter).size());
+    request.filterIndex = qMin(int(SaveTarget::filterFor(request.fileName)), qMax(0, filters - 1));
+    const Prompter::FileAnswer answer = m_prompter.saveFile(request);
+    if (answer.path.isEmpty())
+        return;
+    const QString path = SaveTarget::withExtension(answer.path, SaveTarget::Filter(answer.filterIndex));
+    const QFileInfo info(path);
+    m_state.saveDir = info.absolutePath();
+    m_state.saveFileName = info.fileName();
+    if (write(path) && SaveTarget::becomesSaveTarget(SaveTarget::writerFor(path)))
+        setTarget(path, m_file.savedCaption(info.fileName()));
+}
+
+bool FileCommands::write(const QString &path)
+{
+    QString error;
+    bool ok = false;
+    switch (SaveTarget::writerFor(path)) {
+    case SaveTarget::Writer::Csv:
+        ok = CsvFile::WriteCsvFile(m_table, path, m_state.choice.decimalComma, &error);
+        break;
+    case SaveTarget::Writer::Configuration: {
+        QStringList leftOut;
+        ok = m_file.WriteConfigFile(path, &error, &leftOut);
+        if (ok && !leftOut.isEmpty())
+            m_prompter.message(m_lang.caption(),
+                               m_lang.LangText(QStringLiteral("Main"), QStringLiteral("CfgLeftOut"),
+                                               QStringLiteral("These values need more than four hexadecimal digits "
+                                                              "and are not in the configuration file:"))
+                                   + u'\n' + leftOut.join(QStringLiteral(", ")),
+                               Prompter::Icon::Warning, Prompter::Buttons::Ok);
+        break;
+    }
+    case SaveTarget::Writer::Parameter:
+        ok = m_file.WriteParameterFile(path, m_options.SaveNotChgPara(), &error);
+        break;
+    }
+    if (!ok)
+        reportFailure(path, error);
+    return ok;
+}
+
+void FileCommands::reportFailure(const QString &path, const QString &error)
+{
+    m_prompter.message(m_lang.caption(),
+                       m_lang.LangText(QStringLiteral("Main"), QStringLiteral("SaveError"),
+                                       QStringLiteral("The file was not saved; the previous file is unchanged."))
+                           + u'\n' + QDir::toNativeSeparators(path) + u'\n' + error,
+                       Prompter::Icon::Error, Prompter::Buttons::Ok);
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "parameterfile.h"
+#include "savetarget.h"
+
+#include <QObject>
+
+class AppState;
+class EnvironmentOptions;
+class Language;
+class ParameterStore;
+class ParameterTableModel;
+class Prompter;
+
+// Open, Save and Save As without the main window: the dialogs (through the
+// prompter), the writer chosen by extension, the target of Save and the
+// caption. The window wires its commands here and shows what it is told.
+class FileCommands : public QObject
+{
+    Q_OBJECT
+public:
+    FileCommands(AppState &state, Language &language, Prompter &prompter, ParameterStore &store,
+                 ParameterTableModel &table, const EnvironmentOptions &options, QObject *parent = nullptr);
+
+    // Whether the information file offers the configuration file (.cfg).
+    bool configurationOffered() const;
+    QString openFilter() const;
+    QString saveFilter() const;
+
+    void ParaOpenClick();
+    void ParaSaveOverWriteClick();
+    void ParaSaveChangeNameClick();
+    // A file dropped on the table: the parameter-file layouts only.
+    void openDropped(const QString &path);
+
+    // After New: no target, the caption of the choice.
+    void resetForNew();
+    // After a start that opened a file from the command line.
+    void openedOnCommandLine(const QString &path, const QString &caption);
+
+    bool saveEnabled() const { return !m_target.isEmpty(); }
+    QString target() const { return m_target; }
+    QString caption() const { return m_caption; }
+    // "DXK740R <type><form> (CPU Ver.<cpu>)"
+    QString choiceCaption() const;
+
+Q_SIGNALS:
+    void captionChanged(const QString &caption);
+    void saveEnabledChanged(bool enabled);
+    // The store took values from a file and the table was rebuilt.
+    void parametersOpened();
+
+private:
+    void open(const QString &path, bool dropped);
+    // Writes by extension; false (the user told why) when writing failed.
+    bool write(const QString &path);
+    void setTarget(const QString &path, const QString &caption);
+    void reportFailure(const QString &path, const QString &error);
+
+    AppState &m_state;
+    Language &m_lang;
+    Prompter &m_prompter;
+    ParameterStore &m_store;
+    ParameterTableModel &m_table;
+    const EnvironmentOptions &m_options;
+    ParameterFile m_file;
+    QString m_target;
+    QString m_caption;
+};
