@@ -171,7 +171,11 @@ TParameter::TParameter(AppState &state, Language &language, Prompter &prompter, 
     grid->horizontalHeader()->setMinimumSectionSize(8);
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    grid->setStyleSheet(QStringLiteral("QTableView { gridline-color: #b8bcc4; }"));
+    // Header row and title column share the fixed-cell look.
+    grid->setStyleSheet(QStringLiteral(
+        "QTableView { gridline-color: #b8bcc4; }"
+        "QHeaderView::section { background-color: palette(button); border: none;"
+        " border-right: 1px solid #b8bcc4; border-bottom: 1px solid #8c919a; padding: 3px 4px; font-weight: 600; }"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(grid);
@@ -186,10 +190,8 @@ TParameter::TParameter(AppState &state, Language &language, Prompter &prompter, 
 
     connect(m_editor, &ParameterEditor::undoRedoChanged, this, &TParameter::undoRedoChanged);
     connect(m_editor, &ParameterEditor::cellRequested, this, &TParameter::selectCell);
-    connect(&m_model, &ParameterTableModel::commandsChanged, this, [this] {
-        setWindowTitle(m_model.caption().isEmpty() ? windowTitle() : m_model.caption());
-        Q_EMIT commandsChanged();
-    });
+    connect(&m_model, &ParameterTableModel::commandsChanged, this, &TParameter::commandsChanged);
+    connect(&m_model, &ParameterTableModel::tableReset, this, [this] { setWindowTitle(m_model.caption()); });
     connect(&m_model, &QAbstractItemModel::modelReset, this, [this] {
         selectCell(m_model.CurrentRow, ParameterEditor::Scroll::EnsureVisible);
     });
@@ -318,7 +320,9 @@ void TParameter::gridKeyPress(QKeyEvent *event, const std::function<void()> &def
 
 void TParameter::gridClicked()
 {
-    m_editor->click(selection().top);
+    // Keyboard moves may leave the cursor without a selection.
+    const Range r = selection();
+    m_editor->click(r.isEmpty() ? m_grid->currentIndex().row() : r.top);
 }
 
 void TParameter::gridContextMenu(const QPoint &globalPos)

@@ -41,11 +41,14 @@ struct EditFixture
     std::unique_ptr<ValueConversion> conv;
     std::unique_ptr<ParameterTableModel> model;
 
-    EditFixture()
+    // extra: definition lines beyond the display limit.
+    explicit EditFixture(const QStringList &extra = {})
     {
         tree.write(QStringLiteral("English.ini"), TestTree::languageFile(110));
         lang.loadBufferFrom(tree.filePath(QStringLiteral("English.ini")));
-        fillStore(store, lines());
+        fillStore(store, lines() + extra);
+        store.displayLimit = 7;
+        store.shownLimit = 7;
         store.setVal(6, UP::Value, QStringLiteral("500"));
         store.setDef(3, Para::CurrentVoltIndex, QStringLiteral("C"));
         store.setDef(5, Para::CurrentVoltIndex, QStringLiteral("V"));
