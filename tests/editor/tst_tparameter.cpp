@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -81,6 +82,7 @@ private Q_SLOTS:
     void activation();
     void dropActions_data();
     void dropActions();
+    void placementAndVisibility();
     void parameterHelp_data();
     void parameterHelp();
     void layoutAndPicture();
@@ -304,6 +306,46 @@ void TestTParameter::dropActions()
     QFETCH(QStringList, paths);
     QFETCH(int, action);
     QCOMPARE(int(TParameter::dropActionFor(paths)), action);
+    Env env;
+    QVERIFY(env.open());
+    QSignalSpy dropped(env.window.get(), &TParameter::fileDropped);
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString &p : paths)
+        urls << QUrl::fromLocalFile(p);
+    mime.setUrls(urls);
+    // The drop goes where the drag entered.
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(env.window.get(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(env.window.get(), &drop);
+    QCOMPARE(dropped.size(), action == int(TParameter::DropAction::Open) ? 1 : 0);
+    if (!dropped.isEmpty())
+        QCOMPARE(dropped.first().at(0).toString(), paths.first());
+    QCOMPARE(env.f.prompter.texts(),
+             action == int(TParameter::DropAction::Refuse) ? QStringList{"M68"} : QStringList{});
+}
+
+void TestTParameter::placementAndVisibility()
+{
+    Env env;
+    QWidget main;
+    main.setGeometry(40, 30, 639, 60);
+    env.window->placeBelow(&main);
+    const QRect frame = main.frameGeometry();
+    QCOMPARE(env.window->pos(), QPoint(frame.left(), frame.bottom() + 1));
+    QCOMPARE(env.window->size(), QSize(frame.width(), 480 - frame.height()));
+    QSignalSpy shown(env.window.get(), &TParameter::shownChanged);
+    QVERIFY(env.open());
+    env.type(1, QStringLiteral("7"));
+    env.window->close();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.at(0).at(0).toBool(), true);
+    QCOMPARE(shown.at(1).at(0).toBool(), false);
+    // Closing abandons the entry.
+    QCOMPARE(env.f.model->text(1, M::SetValue), QStringLiteral("    50.0"));
+    QVERIFY(!env.window->editor().Editing());
 }
 
 void TestTParameter::parameterHelp_data()
