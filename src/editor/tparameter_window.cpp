@@ -152,6 +152,39 @@ TParameter::TParameter(AppState &state, Language &language, Prompter &prompter, 
     setAcceptDrops(true);
     m_editor = new ParameterEditor(store, conversion, model, language, prompter, options, this);
 
+    buildGrid();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_grid);
+
+    m_popup = new QMenu(this);
+    m_close = new QAction(m_lang.LangText(QStringLiteral("Parameter"), QStringLiteral("PopMenu1"),
+                                          QStringLiteral("Close")),
+                          this);
+    connect(m_close, &QAction::triggered, this, &QWidget::close);
+    setPopupActions({});
+    buildFindDialog();
+
+    connect(m_editor, &ParameterEditor::undoRedoChanged, this, &TParameter::undoRedoChanged);
+    connect(m_editor, &ParameterEditor::cellRequested, this, &TParameter::selectCell);
+    connect(&m_model, &ParameterTableModel::commandsChanged, this, &TParameter::commandsChanged);
+    connect(&m_model, &ParameterTableModel::tableReset, this, [this] { setWindowTitle(m_model.caption()); });
+    connect(&m_model, &QAbstractItemModel::modelReset, this, [this] {
+        selectCell(m_model.CurrentRow, ParameterEditor::Scroll::EnsureVisible);
+    });
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { gridClicked(); });
+    connect(&m_options, &EnvironmentOptions::changed, this,
+            [this] { m_model.setColours(ParameterTableModel::coloursOf(m_options)); });
+    m_model.setColours(ParameterTableModel::coloursOf(m_options));
+    m_model.CurrentRow = 0;
+    ResetTable();
+    resize(800, 420);
+}
+
+TParameter::~TParameter() = default;
+
+void TParameter::buildGrid()
+{
     auto *grid = new ParameterGrid(this);
     m_grid = grid;
     grid->setObjectName(QStringLiteral("StringGrid1"));
@@ -176,35 +209,7 @@ TParameter::TParameter(AppState &state, Language &language, Prompter &prompter, 
         "QTableView { gridline-color: #b8bcc4; }"
         "QHeaderView::section { background-color: palette(button); border: none;"
         " border-right: 1px solid #b8bcc4; border-bottom: 1px solid #8c919a; padding: 3px 4px; font-weight: 600; }"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(grid);
-
-    m_popup = new QMenu(this);
-    m_close = new QAction(m_lang.LangText(QStringLiteral("Parameter"), QStringLiteral("PopMenu1"),
-                                          QStringLiteral("Close")),
-                          this);
-    connect(m_close, &QAction::triggered, this, &QWidget::close);
-    setPopupActions({});
-    buildFindDialog();
-
-    connect(m_editor, &ParameterEditor::undoRedoChanged, this, &TParameter::undoRedoChanged);
-    connect(m_editor, &ParameterEditor::cellRequested, this, &TParameter::selectCell);
-    connect(&m_model, &ParameterTableModel::commandsChanged, this, &TParameter::commandsChanged);
-    connect(&m_model, &ParameterTableModel::tableReset, this, [this] { setWindowTitle(m_model.caption()); });
-    connect(&m_model, &QAbstractItemModel::modelReset, this, [this] {
-        selectCell(m_model.CurrentRow, ParameterEditor::Scroll::EnsureVisible);
-    });
-    connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { gridClicked(); });
-    connect(&m_options, &EnvironmentOptions::changed, this,
-            [this] { m_model.setColours(ParameterTableModel::coloursOf(m_options)); });
-    m_model.setColours(ParameterTableModel::coloursOf(m_options));
-    m_model.CurrentRow = 0;
-    ResetTable();
-    resize(800, 420);
 }
-
-TParameter::~TParameter() = default;
 
 QTableView *TParameter::grid() const
 {

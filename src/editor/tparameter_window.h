@@ -137,6 +137,7 @@ protected:
 private:
     void FormActivate();
     void FormResize();
+    void buildGrid();
     void buildFindDialog();
     void selectCell(int row, ParameterEditor::Scroll scroll);
     void showHelpTopic(const QString &path);
