@@ -76,15 +76,34 @@ public:
         painter->fillRect(option.rect, back);
         QFont font = option.font;
         font.setBold(index.data(M::BoldRole).toBool());
-        painter->setFont(font);
-        painter->setPen(text);
-        const QRect r = option.rect.adjusted(4, 0, -4, 0);
+        const QRect r = option.rect.adjusted(3, 0, -3, 0);
         // The fixed-width value texts keep their padding in the model (Copy
         // and the files need it); on screen it would only shift them.
         const QString shown = index.data(Qt::DisplayRole).toString().trimmed();
+        if (index.column() != M::Function && index.column() != M::Title)
+            fitNumber(&font, shown, r.width());
+        painter->setFont(font);
+        painter->setPen(text);
         const int align = index.data(Qt::TextAlignmentRole).toInt();
         painter->drawText(r, align, QFontMetrics(font).elidedText(shown, Qt::ElideRight, r.width()));
         painter->restore();
+    }
+
+private:
+    // A number a little too wide for a narrow column is drawn a little
+    // smaller rather than cut.
+    static void fitNumber(QFont *font, const QString &text, int width)
+    {
+        const bool points = font->pointSizeF() > 0;
+        const double full = points ? font->pointSizeF() : font->pixelSize();
+        // Fonts snap to whole pixels, so step down until the text fits.
+        for (double size = full; QFontMetrics(*font).horizontalAdvance(text) > width && size > full * 0.7;) {
+            size -= points ? 0.5 : 1.0;
+            if (points)
+                font->setPointSizeF(size);
+            else
+                font->setPixelSize(int(size));
+        }
     }
 };
 
@@ -202,13 +221,19 @@ void TParameter::buildGrid()
     grid->horizontalHeader()->setHighlightSections(false);
     grid->horizontalHeader()->setSectionsClickable(false);
     grid->horizontalHeader()->setMinimumSectionSize(8);
+    grid->horizontalHeader()->setTextElideMode(Qt::ElideRight);
+    // Headers a size smaller, so the narrow columns keep theirs whole.
+    QFont headerFont = grid->horizontalHeader()->font();
+    if (headerFont.pointSizeF() > 0)
+        headerFont.setPointSizeF(headerFont.pointSizeF() - 1);
+    grid->horizontalHeader()->setFont(headerFont);
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Header row and title column share the fixed-cell look.
     grid->setStyleSheet(QStringLiteral(
         "QTableView { gridline-color: #b8bcc4; }"
         "QHeaderView::section { background-color: palette(button); border: none;"
-        " border-right: 1px solid #b8bcc4; border-bottom: 1px solid #8c919a; padding: 3px 4px; font-weight: 600; }"));
+        " border-right: 1px solid #b8bcc4; border-bottom: 1px solid #8c919a; padding: 3px 1px; }"));
 }
 
 QTableView *TParameter::grid() const

@@ -417,6 +417,10 @@ void TestTParameter::layoutAndPicture()
     const QString png = QDir(QStringLiteral(DXK_BIN_DIR)).filePath(QStringLiteral("tparameter.png"));
     QVERIFY(window.grab().save(png));
     qInfo("table window picture: %s", qPrintable(png));
+    // The size placement below a 639-pixel main window gives.
+    window.resize(639, 420);
+    const QString small = QDir(QStringLiteral(DXK_BIN_DIR)).filePath(QStringLiteral("tparameter-639.png"));
+    QVERIFY(window.grab().save(small));
 }
 
 QTEST_MAIN(TestTParameter)
