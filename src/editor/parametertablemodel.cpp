@@ -7,6 +7,7 @@
 #include "model/parameterstore.h"
 #include "valueconversion.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -82,6 +83,13 @@ QVariant ParameterTableModel::headerData(int section, Qt::Orientation orientatio
         return QVariant();
     static const int messages[] = {22, 23, 24, 26, 27, 28, 29};
     return section < Changed ? m_lang.Message(messages[section]) : QString();
+}
+
+Qt::ItemFlags ParameterTableModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return index.column() == Title ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
 QVariant ParameterTableModel::data(const QModelIndex &idx, int role) const
@@ -270,6 +278,44 @@ int ParameterTableModel::GridRowOfIndex(int index) const
     return index;
 }
 
+int ParameterTableModel::rowOfParameter(int index) const
+{
+    const auto it = std::lower_bound(m_rows.begin(), m_rows.end(), index);
+    return it != m_rows.end() && *it == index ? int(it - m_rows.begin()) : -1;
+}
+
+void ParameterTableModel::showValue(int row)
+{
+    const int i = parameterOfRow(row);
+    if (i < 0)
+        return;
+    auto &t = m_texts[size_t(row)];
+    t[SetValue] = setValueText(i);
+    t[Changed] = m_store.val(i, UP::ChangeIndex) == kOne ? m_lang.Message(31) : QStringLiteral("      ");
+    Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1));
+}
+
+QString ParameterTableModel::copyText(const Range &selection) const
+{
+    if (selection.isEmpty())
+        return QString();
+    const int right = qMin(selection.right, ColumnCount - 1);
+    const int bottom = qMin(selection.bottom, int(m_rows.size()) - 1);
+    // The title column is always the first column of a copy, so a range
+    // that starts on it does not repeat it.
+    const int left = qMax(selection.left, 1);
+    auto line = [&](auto cell) {
+        QStringList fields{cell(Title)};
+        for (int c = left; c <= right; ++c)
+            fields << cell(c);
+        return fields.join(u'\t') + QStringLiteral("\r\n");
+    };
+    QString out = line([&](int c) { return headerData(c, Qt::Horizontal).toString(); });
+    for (int r = selection.top; r <= bottom; ++r)
+        out += line([&](int c) { return text(r, c); });
+    return out;
+}
+
 void ParameterTableModel::rebuildDummyList()
 {
     m_dummyList.clear();
@@ -298,6 +344,7 @@ void ParameterTableModel::ResetTable()
     FillTable();
     const InverterChoice &c = m_state.choice;
     m_caption = m_lang.Message(21) + u' ' + c.typeName + c.formName + QStringLiteral(" (CPU Ver.") + c.cpuCode + u')';
+    Q_EMIT tableReset();
 }
 
 void ParameterTableModel::PopChgDispClick()

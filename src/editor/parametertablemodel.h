@@ -68,6 +68,8 @@ public:
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // The title column is a fixed column: it cannot be selected.
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
 
     // The text of a cell as the table shows it.
     QString text(int row, int column) const;
@@ -78,6 +80,13 @@ public:
     // hit, so a caller walking parameters in order scans the table once.
     // Without a match the index itself.
     int GridRowOfIndex(int index) const;
+    // The row showing a parameter, or -1 when the current mode hides it.
+    int rowOfParameter(int index) const;
+    // Shows the stored value and changed mark of a row again.
+    void showValue(int row);
+    // The selected cells as they are shown, tab-separated, with the header
+    // line first; every line ends with CR LF.
+    QString copyText(const Range &selection) const;
 
     // The colours the options hold now (they are stored with red in the low byte).
     static Colours coloursOf(const EnvironmentOptions &options);
@@ -117,6 +126,8 @@ public:
 Q_SIGNALS:
     // Checked, enabled or visible state of a command changed.
     void commandsChanged();
+    // ResetTable ran: the undo and redo lists are empty again.
+    void tableReset();
 
 private:
     bool blindOn() const;
