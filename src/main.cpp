@@ -11,7 +11,10 @@
 #include "comm/commsetup.h"
 #include "comm/seriallink.h"
 #include "comm/trsset_window.h"
+#include "editor/parametertablemodel.h"
+#include "editor/tparameter_window.h"
 #include "editor/valueconversion.h"
+#include "files/filecommands.h"
 #include "model/parameterstore.h"
 #include "model/ttype_window.h"
 #include "model/typeselection.h"
@@ -114,12 +117,32 @@ int main(int argc, char **argv)
     QObject::connect(&optionsWindow, &TDXKOption::fileRegistRequested, [&](bool on) { fileType.apply(on); });
     optionsWindow.LoadOptions();
 
-    TMain main(state, language, startup, comm, rsset, optionsWindow);
+    ParameterTableModel table(store, conversion, language, prompter, state);
+    FileCommands files(state, language, prompter, store, table, options);
+    TMain main(state, language, startup, comm, rsset, optionsWindow, files, store, table);
     rsset.setParent(&main, rsset.windowFlags());
     optionsWindow.setParent(&main, optionsWindow.windowFlags());
     prompter.setParent(&main);
-    main.setInverterCaption(fileOpened ? startup.openedCaption() : startup.caption());
+
+    TParameter tableWindow(state, language, prompter, store, conversion, table, options);
+    tableWindow.setParent(&main, Qt::Window);
+    tableWindow.setOnlineBaseReader([&comm] { return comm.link().isOpen(); },
+                                    [&comm](int index) -> std::optional<quint32> {
+                                        const quint32 word = comm.transaction().Exchange(index, QString(), 'R');
+                                        if (comm.transaction().CommErr)
+                                            return std::nullopt;
+                                        return word;
+                                    });
+    main.setParameterWindow(&tableWindow);
+
+    if (fileOpened)
+        files.openedOnCommandLine(QDir(state.loadDir).filePath(state.loadFileName), startup.openedCaption());
+    else
+        main.setInverterCaption(startup.caption());
     main.ApplyLanguage();
+    tableWindow.ResetTable();
     main.show();
+    tableWindow.placeBelow(&main);
+    tableWindow.show();
     return app.exec();
 }

@@ -1,98 +1,272 @@
 #include "tmain_window.h"
 
 #include "appstate.h"
+#include "commandicons.h"
 #include "comm/commsetup.h"
 #include "comm/trsset_window.h"
-#include "language.h"
-#include "startup.h"
+#include "editor/parametertablemodel.h"
+#include "editor/tparameter_window.h"
 #include "environmentoptions.h"
+#include "files/filecommands.h"
+#include "language.h"
+#include "model/parameterstore.h"
+#include "startup.h"
 #include "tdxkoption_window.h"
+#include "tversion_window.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QPainter>
-#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
+
+struct TMain::Spec
+{
+    const char *name;
+    const char *key;     // language key of the menu caption, section "Main"
+    const char *caption; // its default
+    QKeySequence shortcut;
+    const char *hintKey = nullptr; // tool button hint, section "Main"
+    const char *hint = nullptr;
+    const char *tool = nullptr;    // tool button name
+    void (TMain::*handler)() = nullptr;
+    bool checkable = false;
+};
 
 namespace {
 
 // The line indicator: red for an error, grey when idle, amber while busy.
 QIcon lineIcon(Transaction::LineState s)
 {
-    QPixmap p(18, 18);
+    QPixmap p(20, 20);
     p.fill(Qt::transparent);
     QPainter g(&p);
     g.setRenderHint(QPainter::Antialiasing);
     const QColor fill = s == Transaction::LineState::Error  ? QColor(220, 40, 40)
                         : s == Transaction::LineState::Busy ? QColor(255, 180, 0)
-                                                             : QColor(140, 150, 160);
+                                                             : QColor(110, 190, 110);
     g.setPen(QPen(fill.darker(150), 1));
     g.setBrush(fill);
-    g.drawEllipse(QRectF(2, 2, 14, 14));
+    g.drawEllipse(QRectF(3, 3, 14, 14));
     return QIcon(p);
 }
+
+// Commands of the table model, by the action that runs them.
+const QList<QPair<const char *, ParameterTableModel::Command>> &tableCommands()
+{
+    static const QList<QPair<const char *, ParameterTableModel::Command>> list = {
+        {"PopChgDisp2", ParameterTableModel::ChgDisp}, {"PopCVDisp2", ParameterTableModel::CVDisp},
+        {"PopQuick2", ParameterTableModel::Quick},     {"PopSlct2", ParameterTableModel::Slct},
+        {"PopSlctUnlock2", ParameterTableModel::SlctUnlock}, {"PopBlind2", ParameterTableModel::Blind},
+        {"PopDisp2", ParameterTableModel::Disp},       {"PopHexDisp2", ParameterTableModel::HexDisp},
+        {"PopDecDisp2", ParameterTableModel::DecDisp}, {"PopFind2", ParameterTableModel::Find},
+    };
+    return list;
+}
+
+// The commands that use the line, and those a run must not interrupt.
+const QStringList kTransferCommands = {"DownLoad", "UpLoad", "PopDownLoad2", "PopUpLoad2", "PopComp"};
+const QStringList kBusyBlocked = {"ParaMakeNew", "ParaOpen", "RS232C1", "ToolsEnd", "MMItoolsSetting"};
+// Commands whose windows do not exist yet stay disabled.
+const QStringList kNotYet = {"PrinterSetup", "PrintSetup", "Print", "InvRun", "MonInvInfo", "MonChart", "MMIMt"};
 
 } // namespace
 
 TMain::TMain(AppState &state, Language &language, Startup &startup, CommSetup &comm, TRSset &rsset,
-             TDXKOption &options, QWidget *parent)
+             TDXKOption &options, FileCommands &files, ParameterStore &store, ParameterTableModel &table,
+             QWidget *parent)
     : QMainWindow(parent), m_state(state), m_lang(language), m_startup(startup), m_comm(comm), m_rsset(rsset),
-      m_options(options)
+      m_options(options), m_files(files), m_store(store), m_table(table)
 {
     setObjectName(QStringLiteral("TMain"));
-    m_menuFiles = menuBar()->addMenu(QString());
-    m_paraMakeNew = command(m_menuFiles, "ParaMakeNew", "Menu11", "New", &TMain::ParaMakeNewClick);
-    m_paraMakeNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    m_menuFiles->addSeparator();
-    m_rs232c1 = command(m_menuFiles, "RS232C1", "Menu18", "RS-232C Setup", &TMain::RS232C1Click);
-    m_menuFiles->addSeparator();
-    m_toolsEnd = command(m_menuFiles, "ToolsEnd", "Menu19", "Exit", &TMain::ToolsEndClick);
-    m_menuTools = menuBar()->addMenu(QString());
-    m_toolsSetting = command(m_menuTools, "MMItoolsSetting", "Menu51", "Environment Options", &TMain::MMItoolsSettingClick);
+    buildMenus();
+    buildToolBar();
 
-    m_toolBar = addToolBar(QStringLiteral("Commands"));
-    m_toolBar->setObjectName(QStringLiteral("ToolBar1"));
-    m_toolBar->setMovable(false);
-    m_toolBar->setFloatable(false);
-    m_toolBline = new QToolButton(m_toolBar);
-    m_toolBline->setObjectName(QStringLiteral("ToolBline"));
-    m_toolBline->setAutoRaise(true);
-    connect(m_toolBline, &QToolButton::clicked, this, &TMain::ToolBlineClick);
-    m_toolBar->addWidget(m_toolBline);
-    m_toolBnew = m_toolBar->addAction(style()->standardIcon(QStyle::SP_FileIcon), QString(), this,
-                                      &TMain::ParaMakeNewClick);
-    m_toolBnew->setObjectName(QStringLiteral("ToolBnew"));
-    m_toolBrs = m_toolBar->addAction(style()->standardIcon(QStyle::SP_DriveNetIcon), QString(), this,
-                                     &TMain::RS232C1Click);
-    m_toolBrs->setObjectName(QStringLiteral("ToolBrs"));
-    m_toolBop = m_toolBar->addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView), QString(), this,
-                                     &TMain::MMItoolsSettingClick);
-    m_toolBop->setObjectName(QStringLiteral("ToolBop"));
-    showLineState(m_comm.transaction().lineState());
     connect(&m_comm.transaction(), &Transaction::lineStateChanged, this, [this](Transaction::LineState s) {
         showLineState(s);
         // Busy must be seen at once, even inside a long run.
         m_toolBline->repaint();
     });
+    connect(&m_comm, &CommSetup::commandsChanged, this, &TMain::refreshLineCommands);
+    connect(&m_table, &ParameterTableModel::commandsChanged, this, &TMain::refreshTableCommands);
+    connect(&m_files, &FileCommands::captionChanged, this, &TMain::setInverterCaption);
+    connect(&m_files, &FileCommands::saveEnabledChanged, this, [this](bool on) {
+        action(QStringLiteral("ParaSaveOverWrite"))->setEnabled(on && !m_lineBusy);
+    });
+    connect(&m_files, &FileCommands::parametersOpened, this, &TMain::parameterSetLoaded);
+    showLineState(m_comm.transaction().lineState());
+    for (const QString &name : kNotYet)
+        action(name)->setEnabled(false);
+    action(QStringLiteral("ParaSaveOverWrite"))->setEnabled(m_files.saveEnabled());
+    refreshLineCommands();
+    refreshTableCommands();
+    refreshHelpCommand();
 
     // A narrow bar: fixed height, the other windows open below it.
     setMinimumWidth(639);
-    resize(639, 0);
+    resize(qMax(639, sizeHint().width()), 0);
     move(0, 0);
     setFixedHeight(sizeHint().height());
 }
 
-QAction *TMain::command(QMenu *menu, const char *name, const char *key, const char *caption,
-                        void (TMain::*handler)())
+QAction *TMain::addCommand(QMenu *menu, const Spec &s)
 {
-    QAction *a = menu->addAction(QString::fromUtf8(caption), this, handler);
-    a->setObjectName(QLatin1String(name));
-    a->setProperty("langKey", QLatin1String(key));
-    a->setProperty("langDefault", QString::fromUtf8(caption));
+    auto *a = new QAction(QString::fromUtf8(s.caption), this);
+    a->setObjectName(QLatin1String(s.name));
+    a->setProperty("langKey", QLatin1String(s.key));
+    a->setProperty("langDefault", QString::fromUtf8(s.caption));
+    if (s.hintKey) {
+        a->setProperty("hintKey", QLatin1String(s.hintKey));
+        a->setProperty("hintDefault", QString::fromUtf8(s.hint));
+        a->setProperty("tool", QLatin1String(s.tool));
+        a->setIcon(CommandIcons::forTool(QLatin1String(s.tool)));
+        a->setIconVisibleInMenu(false);
+    }
+    if (!s.shortcut.isEmpty())
+        a->setShortcut(s.shortcut);
+    a->setCheckable(s.checkable);
+    if (s.handler)
+        connect(a, &QAction::triggered, this, s.handler);
+    if (menu)
+        menu->addAction(a);
+    addAction(a); // short-cuts of hidden entries still work
+    m_actions.insert(QLatin1String(s.name), a);
     return a;
+}
+
+void TMain::buildMenus()
+{
+    auto menu = [this](const char *key, const char *caption) {
+        QMenu *m = menuBar()->addMenu(QString::fromUtf8(caption));
+        m->setProperty("langKey", QLatin1String(key));
+        m->setProperty("langDefault", QString::fromUtf8(caption));
+        m_menus << m;
+        return m;
+    };
+    QMenu *files = menu("Menu1", "Files");
+    addCommand(files, {"ParaMakeNew", "Menu11", "New", QKeySequence(Qt::CTRL | Qt::Key_N), "ToolB2", "New", "ToolBnew",
+                       &TMain::ParaMakeNewClick});
+    addCommand(files, {"ParaOpen", "Menu12", "Open", QKeySequence(Qt::CTRL | Qt::Key_O), "ToolB3", "Open",
+                       "ToolBopen", &TMain::ParaOpenClick});
+    addCommand(files, {"ParaSaveOverWrite", "Menu13", "Save", {}, "ToolB4", "Save", "ToolBsav",
+                       &TMain::ParaSaveOverWriteClick});
+    addCommand(files, {"ParaSaveChangeName", "Menu14", "Save As", {}, "ToolB5", "Save As", "ToolBsavas",
+                       &TMain::ParaSaveChangeNameClick});
+    files->addSeparator();
+    addCommand(nullptr, {"PrinterSetup", "", "Printer Setup", {}});
+    addCommand(files, {"PrintSetup", "Menu16", "Page Setup", {}, "ToolB6", "Page Setup", "ToolBprinter"});
+    addCommand(files, {"Print", "Menu17", "Print", {}, "ToolB7", "Preview and Print", "ToolBprint"});
+    files->addSeparator();
+    addCommand(files, {"RS232C1", "Menu18", "RS-232C Setup", {}, "ToolB8", "RS-232C Setup", "ToolBrs",
+                       &TMain::RS232C1Click});
+    files->addSeparator();
+    addCommand(files, {"ToolsEnd", "Menu19", "Exit", {}, nullptr, nullptr, nullptr, &TMain::ToolsEndClick});
+
+    QMenu *para = menu("Menu2", "Parameter");
+    addCommand(para, {"ParameterEditor", "Menu21", "Parameter Table", {}, "ToolB9", "Parameter Table", "ToolBTable",
+                      &TMain::ParameterEditorClick});
+    para->addSeparator();
+    addCommand(para, {"PopUndo2", "Menu22", "Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), "ToolB10", "Undo", "ToolBundo"});
+    addCommand(para, {"PopRedo2", "Menu23", "Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), "ToolB11", "Redo",
+                      "ToolBredo"});
+    addCommand(para, {"PopCopy2", "Menu24", "Copy", QKeySequence(Qt::CTRL | Qt::Key_C)});
+    para->addSeparator();
+    addCommand(para, {"DownLoad", "Menu25", "Parameter Import", {}, "ToolB12", "Parameter Import", "ToolBpr"});
+    addCommand(para, {"UpLoad", "Menu26", "Parameter Export", {}, "ToolB13", "Parameter Export", "ToolBpw"});
+    addCommand(para, {"PopDownLoad2", "Menu27", "Selected Parameter Import", QKeySequence(Qt::Key_F3), "ToolB14",
+                      "Selected Parameter Import", "ToolBpsr"});
+    addCommand(para, {"PopUpLoad2", "Menu28", "Selected Parameter Export", QKeySequence(Qt::Key_F2), "ToolB15",
+                      "Selected Parameter Export", "ToolBpsw"});
+    addCommand(para, {"PopComp", "Menu2j", "Parameter Comparison", {}, "ToolB21", "Parameter Comparison", "ToolBpcp"});
+    para->addSeparator();
+    addCommand(para, {"PopChgDisp2", "Menu29", "'Changed' Only", {}, nullptr, nullptr, nullptr, nullptr, true});
+    addCommand(para, {"PopCVDisp2", "Menu2l", "Current/Voltage", {}, "ToolB24", "Current/Voltage", "ToolBCV", nullptr,
+                      true});
+    addCommand(para, {"PopQuick2", "Menu2k", "Quick", {}, "ToolB23", "Quick", "ToolBQuick", nullptr, true});
+    para->addSeparator();
+    addCommand(para, {"PopSlct2", "Menu2a", "Select", QKeySequence(Qt::CTRL | Qt::Key_S)});
+    addCommand(para, {"PopSlctUnlock2", "Menu2b", "Select Clear", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)});
+    addCommand(para, {"PopBlind2", "Menu2c", "Blind", {}, nullptr, nullptr, nullptr, nullptr, true});
+    addCommand(para, {"PopDisp2", "Menu2d", "All Parameters", {}});
+    para->addSeparator();
+    addCommand(para, {"PopHexDisp2", "Menu2e", "Hex.", {}});
+    addCommand(para, {"PopDecDisp2", "Menu2f", "Dec.", {}});
+    addCommand(para, {"PopDef2", "Menu2g", "Shipment", {}});
+    para->addSeparator();
+    addCommand(para, {"PopParaHelp2", "Menu2h", "Show Parameter Help", QKeySequence(Qt::Key_F10)});
+    addCommand(para, {"PopFind2", "Menu2i", "Find", QKeySequence(Qt::CTRL | Qt::Key_F), "ToolB16", "Find", "ToolBfind"});
+
+    // The key pad is a menu-bar entry of its own that runs at once. The bar
+    // would show the tool button's icon in place of the caption, so the
+    // entry is a text-only twin of the command.
+    QAction *keypad = addCommand(nullptr, {"InvRun", "Menu3", "Key Pad", {}, "ToolB17", "Key Pad", "ToolBpanel"});
+    QAction *entry = menuBar()->addAction(keypad->text());
+    entry->setObjectName(QStringLiteral("InvRunMenu"));
+    connect(entry, &QAction::triggered, keypad, &QAction::trigger);
+    connect(keypad, &QAction::changed, entry, [keypad, entry] {
+        entry->setText(keypad->text());
+        entry->setEnabled(keypad->isEnabled());
+    });
+
+    QMenu *mon = menu("Menu4", "Monitoring");
+    addCommand(mon, {"MonInvInfo", "Menu41", "Inverter Info.", {}, "ToolB22", "Inverter Infomation", "ToolBInvInfo"});
+    addCommand(mon, {"MonChart", "Menu42", "Monitor", {}, "ToolB18", "Monitoring", "ToolBmon"});
+    QMenu *tools = menu("Menu5", "Tools");
+    addCommand(tools, {"MMItoolsSetting", "Menu51", "Environment Options", {}, "ToolB19", "Environment Options",
+                       "ToolBop", &TMain::MMItoolsSettingClick});
+    addCommand(tools, {"MMIMt", "Menu52", "Maintenance Mode", {}});
+    QMenu *help = menu("Menu6", "Help");
+    addCommand(help, {"MMItoolsHelp", "Menu61", "Contents", {}, "ToolB20", "Help", "ToolBhelp",
+                      &TMain::MMItoolsHelpClick});
+    addCommand(help, {"Version", "Menu62", "About", {}, nullptr, nullptr, nullptr, &TMain::VersionClick});
+}
+
+void TMain::buildToolBar()
+{
+    m_toolBar = addToolBar(QStringLiteral("Commands"));
+    m_toolBar->setObjectName(QStringLiteral("ToolBar1"));
+    m_toolBar->setMovable(false);
+    m_toolBar->setFloatable(false);
+    m_toolBar->setIconSize(QSize(20, 20));
+    m_toolBline = new QToolButton(m_toolBar);
+    m_toolBline->setObjectName(QStringLiteral("ToolBline"));
+    m_toolBline->setAutoRaise(true);
+    m_toolBline->setIconSize(QSize(20, 20));
+    connect(m_toolBline, &QToolButton::clicked, this, &TMain::ToolBlineClick);
+    m_toolBar->addWidget(m_toolBline);
+    const QList<QStringList> groups = {
+        {"ParaMakeNew", "ParaOpen", "ParaSaveOverWrite", "ParaSaveChangeName"},
+        {"PrintSetup", "Print"},
+        {"RS232C1"},
+        {"ParameterEditor", "PopUndo2", "PopRedo2"},
+        {"DownLoad", "UpLoad", "PopDownLoad2", "PopUpLoad2", "PopComp"},
+        {"PopCVDisp2", "PopQuick2", "PopFind2"},
+        {"InvRun", "MonInvInfo", "MonChart"},
+        {"MMItoolsSetting", "MMItoolsHelp"},
+    };
+    for (const QStringList &group : groups) {
+        m_toolBar->addSeparator();
+        for (const QString &name : group) {
+            QAction *a = action(name);
+            m_toolBar->addAction(a);
+            if (QWidget *w = m_toolBar->widgetForAction(a))
+                w->setObjectName(a->property("tool").toString());
+        }
+    }
+}
+
+QList<QAction *> TMain::tableMenuActions() const
+{
+    QList<QAction *> list;
+    for (const char *name : {"PopCopy2", "", "PopChgDisp2", "PopCVDisp2", "PopQuick2", "", "PopSlct2", "PopSlctUnlock2",
+                             "PopBlind2", "PopDisp2", "", "PopHexDisp2", "PopDecDisp2", "", "PopParaHelp2", "PopFind2"})
+        list << (*name ? action(QLatin1String(name)) : nullptr);
+    return list;
 }
 
 void TMain::showLineState(Transaction::LineState s)
@@ -105,16 +279,138 @@ void TMain::showLineState(Transaction::LineState s)
     m_toolBline->setProperty("lineState", int(s));
 }
 
+void TMain::refreshTableCommands()
+{
+    for (const auto &[name, command] : tableCommands()) {
+        QAction *a = action(QLatin1String(name));
+        a->setEnabled(m_table.isEnabled(command));
+        a->setVisible(m_table.isVisible(command));
+        if (a->isCheckable())
+            a->setChecked(m_table.isChecked(command));
+    }
+    // Values change only while no run holds the line.
+    action(QStringLiteral("PopUndo2"))->setEnabled(m_canUndo && !m_lineBusy);
+    action(QStringLiteral("PopRedo2"))->setEnabled(m_canRedo && !m_lineBusy);
+    action(QStringLiteral("PopDef2"))->setEnabled(!m_lineBusy);
+}
+
+void TMain::refreshLineCommands()
+{
+    const bool idle = !m_lineBusy;
+    for (const QString &name : kTransferCommands)
+        action(name)->setEnabled(idle && m_comm.transferCommandsEnabled() && action(name)->property("wired").toBool());
+    for (const QString &name : kBusyBlocked)
+        action(name)->setEnabled(idle);
+    action(QStringLiteral("ParaSaveOverWrite"))->setEnabled(idle && m_files.saveEnabled());
+    action(QStringLiteral("ParaSaveChangeName"))->setEnabled(idle);
+    m_toolBline->setEnabled(idle);
+}
+
+void TMain::refreshHelpCommand()
+{
+    action(QStringLiteral("PopParaHelp2"))->setEnabled(QFileInfo::exists(m_state.paraHelpFile));
+    action(QStringLiteral("MMItoolsHelp"))->setEnabled(QFileInfo::exists(m_state.programHelpFile));
+}
+
+void TMain::forward(const char *name, void (TParameter::*command)(), bool focusAfter)
+{
+    connect(action(QLatin1String(name)), &QAction::triggered, this, [this, command, focusAfter] {
+        if (!m_tableWindow || m_lineBusy)
+            return;
+        (m_tableWindow->*command)();
+        // A checkable action toggles itself; the model says what holds.
+        refreshTableCommands();
+        if (focusAfter && m_tableWindow->isVisible()) {
+            m_tableWindow->activateWindow();
+            m_tableWindow->setFocus();
+        }
+    });
+}
+
+void TMain::setParameterWindow(TParameter *window)
+{
+    m_tableWindow = window;
+    forward("PopUndo2", &TParameter::PopUndoClick, true);
+    forward("PopRedo2", &TParameter::PopRedoClick, true);
+    forward("PopCopy2", &TParameter::PopCopyClick);
+    forward("PopChgDisp2", &TParameter::PopChgDispClick);
+    forward("PopCVDisp2", &TParameter::PopCVDispClick);
+    forward("PopQuick2", &TParameter::PopQuickClick);
+    forward("PopSlct2", &TParameter::PopSlctClick);
+    forward("PopSlctUnlock2", &TParameter::PopSlctUnlockClick);
+    forward("PopBlind2", &TParameter::PopBlindClick);
+    forward("PopDisp2", &TParameter::PopDispClick);
+    forward("PopHexDisp2", &TParameter::PopHexDispClick);
+    forward("PopDecDisp2", &TParameter::PopDecDispClick);
+    forward("PopDef2", &TParameter::PopDefClick);
+    forward("PopParaHelp2", &TParameter::PopParaHelpClick);
+    forward("PopFind2", &TParameter::PopFindClick);
+    window->setPopupActions(tableMenuActions());
+    connect(window, &TParameter::commandsChanged, this, &TMain::refreshTableCommands);
+    connect(window, &TParameter::undoRedoChanged, this, [this](bool canUndo, bool canRedo) {
+        m_canUndo = canUndo;
+        m_canRedo = canRedo;
+        refreshTableCommands();
+    });
+    connect(window, &TParameter::activeChanged, this, [this](bool active) { m_tableActive = active; });
+    connect(window, &TParameter::shownChanged, this,
+            [this](bool shown) { action(QStringLiteral("ParameterEditor"))->setEnabled(!shown); });
+    connect(window, &TParameter::fileDropped, this, [this](const QString &path) {
+        if (!m_lineBusy)
+            m_files.openDropped(path);
+    });
+    refreshTableCommands();
+}
+
+void TMain::ParameterEditorClick()
+{
+    if (!action(QStringLiteral("ParameterEditor"))->isEnabled() || !m_tableWindow)
+        return;
+    m_tableWindow->show();
+    m_tableWindow->raise();
+    m_tableWindow->activateWindow();
+}
+
+void TMain::MMItoolsHelpClick()
+{
+    if (!action(QStringLiteral("MMItoolsHelp"))->isEnabled())
+        return;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(m_state.programHelpFile));
+}
+
+void TMain::resetTable()
+{
+    if (m_tableWindow)
+        m_tableWindow->ResetTable();
+    else
+        m_table.ResetTable();
+}
+
+void TMain::setPrinterAvailable(bool available)
+{
+    m_printer = available;
+}
+
+void TMain::setLineBusy(bool busy)
+{
+    m_lineBusy = busy;
+    refreshLineCommands();
+    refreshTableCommands();
+}
+
 void TMain::ApplyLanguage()
 {
     const QString main = QStringLiteral("Main");
-    m_menuFiles->setTitle(m_lang.LangText(main, QStringLiteral("Menu1"), QStringLiteral("Files")));
-    m_menuTools->setTitle(m_lang.LangText(main, QStringLiteral("Menu5"), QStringLiteral("Tools")));
-    for (QAction *a : {m_paraMakeNew, m_rs232c1, m_toolsEnd, m_toolsSetting})
-        a->setText(m_lang.LangText(main, a->property("langKey").toString(), a->property("langDefault").toString()));
-    m_toolBnew->setToolTip(m_lang.LangText(main, QStringLiteral("ToolB2"), QStringLiteral("New")));
-    m_toolBrs->setToolTip(m_lang.LangText(main, QStringLiteral("ToolB8"), QStringLiteral("RS-232C Setup")));
-    m_toolBop->setToolTip(m_lang.LangText(main, QStringLiteral("ToolB19"), QStringLiteral("Environment Options")));
+    for (QMenu *m : std::as_const(m_menus))
+        m->setTitle(m_lang.LangText(main, m->property("langKey").toString(), m->property("langDefault").toString()));
+    for (QAction *a : std::as_const(m_actions)) {
+        const QString key = a->property("langKey").toString();
+        const QString text = key.isEmpty() ? a->property("langDefault").toString()
+                                           : m_lang.LangText(main, key, a->property("langDefault").toString());
+        a->setText(text);
+        const QString hintKey = a->property("hintKey").toString();
+        a->setToolTip(hintKey.isEmpty() ? text : m_lang.LangText(main, hintKey, a->property("hintDefault").toString()));
+    }
     showLineState(m_comm.transaction().lineState());
 }
 
@@ -123,9 +419,16 @@ void TMain::setInverterCaption(const QString &caption)
     setWindowTitle(caption);
 }
 
+void TMain::afterLoad()
+{
+    refreshTableCommands();
+    refreshHelpCommand();
+    Q_EMIT parameterSetLoaded();
+}
+
 void TMain::ParaMakeNewClick()
 {
-    if (!m_paraMakeNew->isEnabled() || m_state.running)
+    if (!action(QStringLiteral("ParaMakeNew"))->isEnabled() || m_state.running || m_lineBusy)
         return;
     // The type window opens with the language of the run; a failed load
     // leaves no parameter set to work on, so the program ends.
@@ -134,27 +437,55 @@ void TMain::ParaMakeNewClick()
         QApplication::exit(0);
         return;
     }
-    setInverterCaption(m_startup.caption());
     // The type window may have found the drive on other line settings.
     if (!m_options.options().StartInv())
         m_comm.LoadSettings();
     m_comm.DrvChkAct = true;
     m_comm.DrvChkd = false;
     m_comm.clearOpenFailure();
+    m_store.hasComment = false;
+    m_store.comment.clear();
+    m_store.BlindActive = 0;
+    m_store.BlindCount = 0;
+    m_files.resetForNew();
+    resetTable();
     m_options.refresh();
-    Q_EMIT parameterSetLoaded();
+    afterLoad();
+    if (m_tableWindow && action(QStringLiteral("ParameterEditor"))->isEnabled())
+        ParameterEditorClick();
+}
+
+void TMain::ParaOpenClick()
+{
+    if (!action(QStringLiteral("ParaOpen"))->isEnabled() || m_lineBusy)
+        return;
+    m_files.ParaOpenClick();
+}
+
+void TMain::ParaSaveOverWriteClick()
+{
+    if (!action(QStringLiteral("ParaSaveOverWrite"))->isEnabled())
+        return;
+    m_files.ParaSaveOverWriteClick();
+}
+
+void TMain::ParaSaveChangeNameClick()
+{
+    if (!action(QStringLiteral("ParaSaveChangeName"))->isEnabled())
+        return;
+    m_files.ParaSaveChangeNameClick();
 }
 
 void TMain::ToolsEndClick()
 {
-    if (!m_toolsEnd->isEnabled())
+    if (!action(QStringLiteral("ToolsEnd"))->isEnabled())
         return;
     close();
 }
 
 void TMain::RS232C1Click()
 {
-    if (!m_rs232c1->isEnabled() || m_state.running)
+    if (!action(QStringLiteral("RS232C1"))->isEnabled() || m_state.running || m_lineBusy)
         return;
     m_rsset.exec();
     m_comm.clearOpenFailure();
@@ -163,7 +494,7 @@ void TMain::RS232C1Click()
 
 void TMain::ToolBlineClick()
 {
-    if (!m_toolBline->isEnabled() || m_state.running)
+    if (!m_toolBline->isEnabled() || m_state.running || m_lineBusy)
         return;
     if (m_comm.CheckConnection())
         return;
@@ -174,16 +505,30 @@ void TMain::ToolBlineClick()
 
 void TMain::MMItoolsSettingClick()
 {
-    if (!m_toolsSetting->isEnabled())
+    if (!action(QStringLiteral("MMItoolsSetting"))->isEnabled())
         return;
     m_options.refresh();
     m_options.exec();
 }
 
+void TMain::VersionClick()
+{
+    TVersion window(m_state, m_lang, this);
+    window.exec();
+}
+
+void TMain::changeEvent(QEvent *event)
+{
+    // Coming back to the program: the line may have been unplugged meanwhile.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        showLineState(m_comm.transaction().lineState());
+    QMainWindow::changeEvent(event);
+}
+
 void TMain::closeEvent(QCloseEvent *event)
 {
     // Never while an exchange with the drive runs.
-    if (m_state.running) {
+    if (m_state.running || m_lineBusy) {
         event->ignore();
         return;
     }

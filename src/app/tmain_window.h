@@ -2,48 +2,91 @@
 
 #include "comm/transaction.h"
 
+#include <QHash>
 #include <QMainWindow>
 
 class AppState;
 class CommSetup;
+class FileCommands;
 class Language;
+class ParameterStore;
+class ParameterTableModel;
 class Startup;
 class TDXKOption;
+class TParameter;
 class TRSset;
 class QAction;
 class QToolBar;
 class QToolButton;
 
 // The main window: a narrow bar at the top of the screen with the menu and
-// the tool bar. Commands are added here as their work becomes available.
+// the tool bar. Each command is one QAction shared by the menu, its tool
+// button and the table's pop-up menu, so their enabled and checked states
+// can never disagree. Work is done by the core objects and other windows;
+// commands whose window belongs to another part are wired from outside
+// through action().
 class TMain : public QMainWindow
 {
     Q_OBJECT
 public:
     TMain(AppState &state, Language &language, Startup &startup, CommSetup &comm, TRSset &rsset,
-          TDXKOption &options, QWidget *parent = nullptr);
+          TDXKOption &options, FileCommands &files, ParameterStore &store, ParameterTableModel &table,
+          QWidget *parent = nullptr);
 
     // Captions, menu entries and hints from the language file.
     void ApplyLanguage();
     void setInverterCaption(const QString &caption);
 
-    // Commands.
+    // A command by its component name ("PopUndo2", "DownLoad", ...).
+    QAction *action(const QString &name) const { return m_actions.value(name); }
+    // The commands of the table's pop-up menu, in menu order; nullptr is a separator.
+    QList<QAction *> tableMenuActions() const;
+
+    // The Parameter Table window: the Parameter menu forwards to it, its
+    // pop-up menu shares this window's actions.
+    void setParameterWindow(TParameter *window);
+    bool parameterTableActive() const { return m_tableActive; }
+
+    // Whether a printer was found (the printing commands depend on it).
+    void setPrinterAvailable(bool available);
+    // Whether a run holds the line: every command that would touch it, or
+    // load another parameter set, waits until the run ends.
+    void setLineBusy(bool busy);
+    bool lineBusy() const { return m_lineBusy; }
+
+    // Commands done here.
     void ParaMakeNewClick();
+    void ParaOpenClick();
+    void ParaSaveOverWriteClick();
+    void ParaSaveChangeNameClick();
     void ToolsEndClick();
     void RS232C1Click();
     void ToolBlineClick();
     void MMItoolsSettingClick();
+    void VersionClick();
+    void ParameterEditorClick();
+    void MMItoolsHelpClick();
 
 Q_SIGNALS:
-    // A new parameter set was loaded (New): views over the store refill.
+    // A new parameter set was loaded (New) or opened: views over the store refill.
     void parameterSetLoaded();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    struct Spec;
+    QAction *addCommand(QMenu *menu, const Spec &spec);
+    void buildMenus();
+    void buildToolBar();
     void showLineState(Transaction::LineState state);
-    QAction *command(QMenu *menu, const char *name, const char *key, const char *caption, void (TMain::*handler)());
+    void refreshTableCommands();
+    void refreshLineCommands();
+    void refreshHelpCommand();
+    void afterLoad();
+    void resetTable();
+    void forward(const char *name, void (TParameter::*command)(), bool focusAfter = false);
 
     AppState &m_state;
     Language &m_lang;
@@ -51,15 +94,17 @@ private:
     CommSetup &m_comm;
     TRSset &m_rsset;
     TDXKOption &m_options;
-    QMenu *m_menuFiles = nullptr;
-    QMenu *m_menuTools = nullptr;
-    QAction *m_paraMakeNew = nullptr;
-    QAction *m_rs232c1 = nullptr;
-    QAction *m_toolsEnd = nullptr;
-    QAction *m_toolsSetting = nullptr;
+    FileCommands &m_files;
+    ParameterStore &m_store;
+    ParameterTableModel &m_table;
+    QHash<QString, QAction *> m_actions;
+    QList<QMenu *> m_menus;
     QToolBar *m_toolBar = nullptr;
     QToolButton *m_toolBline = nullptr;
-    QAction *m_toolBnew = nullptr;
-    QAction *m_toolBrs = nullptr;
-    QAction *m_toolBop = nullptr;
+    TParameter *m_tableWindow = nullptr;
+    bool m_tableActive = false;
+    bool m_canUndo = false;
+    bool m_canRedo = false;
+    bool m_printer = false;
+    bool m_lineBusy = false;
 };

@@ -6,13 +6,20 @@
 #include "comm/commsetup.h"
 #include "comm/seriallink.h"
 #include "comm/trsset_window.h"
+#include "editor/parametertablemodel.h"
+#include "editor/tparameter_window.h"
+#include "editor/valueconversion.h"
+#include "files/filecommands.h"
 #include "loadenv.h"
 #include "testdata.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QPainter>
 #include <QMenuBar>
 #include <QTest>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 
@@ -30,7 +37,11 @@ struct MainFixture
     std::unique_ptr<TRSset> rsset;
     EnvironmentOptions options;
     std::unique_ptr<TDXKOption> optionsWindow;
+    std::unique_ptr<ValueConversion> conversion;
+    std::unique_ptr<ParameterTableModel> table;
+    std::unique_ptr<FileCommands> files;
     std::unique_ptr<TMain> main;
+    std::unique_ptr<TParameter> tableWindow;
 
     bool start(const QByteArray &language = QByteArray())
     {
@@ -45,7 +56,15 @@ struct MainFixture
         comm->LoadSettings();
         rsset = std::make_unique<TRSset>(*comm, env.lang, env.prompter);
         optionsWindow = std::make_unique<TDXKOption>(options, env.lang, env.prompter, env.state, env.store);
-        main = std::make_unique<TMain>(env.state, env.lang, *startup, *comm, *rsset, *optionsWindow);
+        conversion = std::make_unique<ValueConversion>(env.store);
+        table = std::make_unique<ParameterTableModel>(env.store, *conversion, env.lang, env.prompter, env.state);
+        files = std::make_unique<FileCommands>(env.state, env.lang, env.prompter, env.store, *table, options);
+        main = std::make_unique<TMain>(env.state, env.lang, *startup, *comm, *rsset, *optionsWindow, *files, env.store,
+                                       *table);
+        tableWindow = std::make_unique<TParameter>(env.state, env.lang, env.prompter, env.store, *conversion, *table,
+                                                   options);
+        main->setParameterWindow(tableWindow.get());
+        tableWindow->ResetTable();
         return true;
     }
 };
@@ -60,6 +79,10 @@ private Q_SLOTS:
     void closeRefusedWhileRunning();
     void lineIndicatorClick();
     void newKeepsTheLanguage();
+    void saveEnablingAndShortcuts();
+    void popupMenuTwinsTheMainMenu();
+    void undoFollowsTheTable();
+    void pictureWithSampleData();
 };
 
 void TestTMain::captionAndBar()
@@ -147,6 +170,151 @@ void TestTMain::newKeepsTheLanguage()
     QVERIFY(f.comm->DrvChkAct);
     QVERIFY(!f.comm->DrvChkd);
     QCOMPARE(f.env.store.count(), 10);
+}
+
+void TestTMain::saveEnablingAndShortcuts()
+{
+    MainFixture f;
+    QVERIFY(f.start());
+    TMain &w = *f.main;
+    w.ApplyLanguage();
+    w.show();
+    f.tableWindow->show();
+    QAction *save = w.action(QStringLiteral("ParaSaveOverWrite"));
+    auto *saveButton = w.findChild<QToolButton *>(QStringLiteral("ToolBsav"));
+    QVERIFY(saveButton);
+    QVERIFY(!save->isEnabled());
+    QVERIFY(!saveButton->isEnabled());
+    // A disabled command is inert whichever way it is started.
+    w.ParaSaveOverWriteClick();
+    QVERIFY(f.env.prompter.shown().isEmpty());
+
+    f.env.prompter.queueFile(f.tree.filePath(QStringLiteral("pump")), 0);
+    w.action(QStringLiteral("ParaSaveChangeName"))->trigger();
+    QVERIFY(QFile::exists(f.tree.filePath(QStringLiteral("pump.dxk"))));
+    QVERIFY(save->isEnabled());
+    QVERIFY(saveButton->isEnabled());
+    QCOMPARE(w.windowTitle(), QStringLiteral("DXK740R QRT1-2004 (CPU Ver.V010) M2pump.dxk"));
+
+    // Ctrl+S marks the parameter of the current row; it saves nothing.
+    const QByteArray saved = f.tree.read(QStringLiteral("pump.dxk"));
+    f.tableWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.tableWindow.get()));
+    f.tableWindow->grid()->setCurrentIndex(f.table->index(1, ParameterTableModel::SetValue));
+    f.env.store.setVal(1, UP::Value, QStringLiteral("123"));
+    QTest::keyClick(f.tableWindow->grid(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(f.env.store.val(1, UP::SelectIndex), QStringLiteral("1"));
+    QCOMPARE(f.tree.read(QStringLiteral("pump.dxk")), saved);
+    QCOMPARE(f.env.prompter.fileRequests().size(), 1);
+
+    // F2 and F3 are the selected transfers, Ctrl+Shift+Z is Redo.
+    QCOMPARE(w.action(QStringLiteral("PopUpLoad2"))->shortcut(), QKeySequence(Qt::Key_F2));
+    QCOMPARE(w.action(QStringLiteral("PopDownLoad2"))->shortcut(), QKeySequence(Qt::Key_F3));
+    QCOMPARE(w.action(QStringLiteral("PopRedo2"))->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+
+    // New: Save is disabled again until the next Save As.
+    w.action(QStringLiteral("ParaMakeNew"))->trigger();
+    QVERIFY(!save->isEnabled());
+    QVERIFY(!saveButton->isEnabled());
+    QCOMPARE(w.windowTitle(), QStringLiteral("DXK740R QRT1-2004 (CPU Ver.V010)"));
+}
+
+void TestTMain::popupMenuTwinsTheMainMenu()
+{
+    MainFixture f;
+    QVERIFY(f.start());
+    const QList<QAction *> popup = f.tableWindow->popupMenu()->actions();
+    for (const char *name : {"PopCopy2", "PopChgDisp2", "PopBlind2", "PopHexDisp2", "PopFind2", "PopParaHelp2"})
+        QVERIFY2(popup.contains(f.main->action(QLatin1String(name))), name);
+    // Blind turns itself on, and the items that exclude it follow at once.
+    QAction *blind = f.main->action(QStringLiteral("PopBlind2"));
+    QAction *changed = f.main->action(QStringLiteral("PopChgDisp2"));
+    QAction *all = f.main->action(QStringLiteral("PopDisp2"));
+    QVERIFY(!all->isEnabled());
+    // Refused (nothing selected to hide): the checked mark must not stick.
+    blind->trigger();
+    QCOMPARE(f.env.prompter.texts(), QStringList{"M45"});
+    QVERIFY(!blind->isChecked());
+    f.tableWindow->grid()->setCurrentIndex(f.table->index(2, ParameterTableModel::SetValue));
+    f.main->action(QStringLiteral("PopSlct2"))->trigger();
+    blind->trigger();
+    QVERIFY(blind->isChecked());
+    QVERIFY(!changed->isEnabled());
+    QVERIFY(all->isEnabled());
+    all->trigger();
+    QVERIFY(!blind->isChecked());
+    QVERIFY(changed->isEnabled());
+}
+
+void TestTMain::undoFollowsTheTable()
+{
+    MainFixture f;
+    QVERIFY(f.start());
+    f.tableWindow->show();
+    f.tableWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.tableWindow.get()));
+    QAction *undo = f.main->action(QStringLiteral("PopUndo2"));
+    QAction *redo = f.main->action(QStringLiteral("PopRedo2"));
+    QVERIFY(!undo->isEnabled());
+    f.tableWindow->grid()->setCurrentIndex(f.table->index(1, ParameterTableModel::SetValue));
+    QTest::keyClicks(f.tableWindow->grid(), QStringLiteral("60"));
+    QTest::keyClick(f.tableWindow->grid(), Qt::Key_Return);
+    QCOMPARE(f.env.store.val(1, UP::Value), QStringLiteral("600"));
+    QVERIFY(undo->isEnabled());
+    undo->trigger();
+    QCOMPARE(f.env.store.val(1, UP::Value), QStringLiteral("500"));
+    QVERIFY(!undo->isEnabled());
+    QVERIFY(redo->isEnabled());
+    // While a run holds the line, values stay as they are.
+    f.main->setLineBusy(true);
+    QVERIFY(!redo->isEnabled());
+    QVERIFY(!f.main->action(QStringLiteral("ParaMakeNew"))->isEnabled());
+    QVERIFY(!f.main->close());
+    f.main->setLineBusy(false);
+    redo->trigger();
+    QCOMPARE(f.env.store.val(1, UP::Value), QStringLiteral("600"));
+}
+
+void TestTMain::pictureWithSampleData()
+{
+    // The desktop as a user sees it: the bar at the top, the table below.
+    TestTree tree;
+    LoadEnv env;
+    env.choose(builtDataDir(), QStringLiteral("English"), QStringLiteral("QRC5E"), QStringLiteral("V120"),
+               QStringLiteral("-4037"));
+    QCOMPARE(env.loader().loadAll(), ParameterLoader::Result::Ok);
+    Startup startup(env.state, env.lang, env.prompter, env.store);
+    TtySerialLink link;
+    SteadyClock clock;
+    CommSetup comm(env.state, env.lang, env.prompter, env.store, link, clock);
+    TRSset rsset(comm, env.lang, env.prompter);
+    EnvironmentOptions options;
+    TDXKOption optionsWindow(options, env.lang, env.prompter, env.state, env.store);
+    ValueConversion conversion(env.store);
+    ParameterTableModel table(env.store, conversion, env.lang, env.prompter, env.state);
+    FileCommands files(env.state, env.lang, env.prompter, env.store, table, options);
+    TMain main(env.state, env.lang, startup, comm, rsset, optionsWindow, files, env.store, table);
+    TParameter tableWindow(env.state, env.lang, env.prompter, env.store, conversion, table, options);
+    main.setParameterWindow(&tableWindow);
+    main.setInverterCaption(files.choiceCaption());
+    main.ApplyLanguage();
+    tableWindow.ResetTable();
+    main.show();
+    tableWindow.placeBelow(&main);
+    tableWindow.resize(main.width(), 800 - main.frameGeometry().height());
+    tableWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tableWindow));
+    QVERIFY(main.width() >= 639);
+    QVERIFY(main.height() < 120);
+    QImage screen(1280, 800, QImage::Format_RGB32);
+    screen.fill(QColor(60, 70, 85));
+    QPainter p(&screen);
+    p.drawPixmap(main.pos(), main.grab());
+    p.drawPixmap(tableWindow.pos(), tableWindow.grab());
+    p.end();
+    const QString png = QDir(QStringLiteral(DXK_BIN_DIR)).filePath(QStringLiteral("desktop.png"));
+    QVERIFY(screen.save(png));
+    QVERIFY(main.grab().save(QDir(QStringLiteral(DXK_BIN_DIR)).filePath(QStringLiteral("tmain.png"))));
 }
 
 QTEST_MAIN(TestTMain)
