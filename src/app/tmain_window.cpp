@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QPainter>
@@ -107,7 +108,9 @@ TMain::TMain(AppState &state, Language &language, Startup &startup, CommSetup &c
     refreshTableCommands();
     refreshHelpCommand();
 
-    // A narrow bar: fixed height, the other windows open below it.
+    // A narrow bar: no maximising, fixed height, the other windows open below it.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
     setMinimumWidth(639);
     resize(qMax(639, sizeHint().width()), 0);
     move(0, 0);
@@ -375,7 +378,18 @@ void TMain::MMItoolsHelpClick()
 {
     if (!action(QStringLiteral("MMItoolsHelp"))->isEnabled())
         return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(m_state.programHelpFile));
+    // As for parameter help, the compiled help may be unpacked into a folder
+    // of its name; its default topic opens in the desktop's browser.
+    const QFileInfo help(m_state.programHelpFile);
+    QString topic = help.absoluteFilePath();
+    if (help.isDir()) {
+        for (const char *name : {"index.htm", "index.html", "html/index.htm", "html/index.html"})
+            if (QFileInfo::exists(QDir(topic).filePath(QLatin1String(name)))) {
+                topic = QDir(topic).filePath(QLatin1String(name));
+                break;
+            }
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(topic));
 }
 
 void TMain::resetTable()
