@@ -1,10 +1,12 @@
 #pragma once
 
 #include "app/appstate.h"
+#include "app/environmentoptions.h"
 #include "app/language.h"
 #include "app/prompter.h"
 #include "comm/clock.h"
 #include "comm/commsetup.h"
+#include "comm/lineguard.h"
 #include "comm/seriallink.h"
 #include "editor/valueconversion.h"
 #include "model/parameterstore.h"
@@ -17,10 +19,12 @@
 enum CliStatus { CliOk = 0, CliDifferent = 1, CliCommError = 2, CliBadInput = 3 };
 
 // The CLI never waits for input: messages go to stderr and every question
-// takes its safe answer (Cancel, No, Abort).
+// takes its safe answer (Cancel, No, Abort). The per-row question of a
+// transfer run takes the answer of --on-error instead.
 class StderrPrompter : public Prompter
 {
 public:
+    Answer abortRetryIgnore = Answer::Abort;
     Answer message(const QString &caption, const QString &text, Icon icon, Buttons buttons) override;
     FileAnswer openFile(const FileRequest &) override { return {}; }
     FileAnswer saveFile(const FileRequest &) override { return {}; }
@@ -43,6 +47,8 @@ public:
     bool configureLine(const QCommandLineParser &parser);
     // Opens the line; false with the reason on stderr.
     bool openLine(const QCommandLineParser &parser);
+    // Only the port named with --port, else every detected one.
+    void choosePorts(const QCommandLineParser &parser);
 
     AppState state;
     Language language;
@@ -52,6 +58,9 @@ public:
     TtySerialLink link;
     SteadyClock clock;
     std::unique_ptr<CommSetup> comm;
+    // The environment options of the settings file, read live by the runs.
+    EnvironmentOptions options;
+    LineGuard guard;
 
 private:
     bool chooseInverter(const QCommandLineParser &parser);
