@@ -115,6 +115,7 @@ void TransferRun::StBtnClick()
     m_errors = 0;
     m_differences = 0;
     m_failures.clear();
+    m_abortedAt = Failure();
     m_savedPath.clear();
     m_progress.label = m_p.language.Message(65 + qBound(0, int(kind()), 2));
     notify();
@@ -139,6 +140,7 @@ bool TransferRun::visitRows(const std::function<Step(int)> &row)
         const Step s = row(i);
         if (s == Step::Abort) {
             m_aborted = true;
+            m_abortedAt = {i, m_p.store.def(i, Para::ComNo), errorLine(i), m_lastReason};
             return false;
         }
         if (s == Step::Done) {
@@ -277,6 +279,7 @@ TransferRun::Step TransferRun::importRow(int i, std::vector<QString> &values)
         if (retries-- > 0)
             continue;
         const QString reason = Frames::lineErrorText(t.lastError);
+        m_lastReason = reason;
         values[size_t(i)] = defaultText(i);
         const Decision d = askFailure(i);
         if (d == Decision::Abort)
@@ -356,6 +359,7 @@ TransferRun::Step TransferRun::exportRow(int i, char eepromCommand)
         }
         if (retries-- > 0)
             continue;
+        m_lastReason = reason;
         const Decision d = askFailure(i);
         if (d == Decision::Abort)
             return Step::Abort;
@@ -386,6 +390,7 @@ TransferRun::Step TransferRun::compareRow(int i)
             if (retries-- > 0)
                 continue;
             const QString reason = Frames::lineErrorText(t.lastError);
+            m_lastReason = reason;
             const Decision d = askFailure(i);
             if (d == Decision::Abort)
                 return Step::Abort;
@@ -398,6 +403,7 @@ TransferRun::Step TransferRun::compareRow(int i)
         // The row at the display limit is shown in the table, so its difference counts too.
         const bool visible = i <= s.displayLimit || s.MainteFlag;
         if (drive != normalised(s.val(i, UP::Value)) && visible) {
+            m_lastReason = QStringLiteral("the drive holds %1, the table %2").arg(drive, normalised(s.val(i, UP::Value)));
             const Decision d = askDifference(i);
             if (d == Decision::Abort) {
                 m_differences = 0;

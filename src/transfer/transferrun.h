@@ -101,6 +101,8 @@ public:
     int errors() const { return m_errors; }
     int differences() const { return m_differences; }
     const std::vector<Failure> &failures() const { return m_failures; }
+    // The row whose failure or difference the user stopped the run at.
+    const Failure &abortedAt() const { return m_abortedAt; }
     // The window stays open with the end text until OK.
     bool keepsWindowOpen() const { return m_progress.okVisible; }
     // The result window follows the progress window.
@@ -155,5 +157,7 @@ private:
     int m_errors = 0;
     int m_differences = 0;
     std::vector<Failure> m_failures;
+    Failure m_abortedAt;
+    QString m_lastReason;
     QString m_savedPath;
 };

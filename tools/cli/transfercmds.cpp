@@ -38,8 +38,10 @@ void reportFailures(const TransferRun &run)
 {
     for (const TransferRun::Failure &f : run.failures())
         printError(QStringLiteral("%1 %2: %3").arg(f.comNo, f.line, f.reason));
-    if (run.aborted())
-        printError(QStringLiteral("Stopped at the first failed row (--on-error abort)."));
+    if (run.aborted()) {
+        const TransferRun::Failure &f = run.abortedAt();
+        printError(QStringLiteral("Stopped at %1 %2: %3 (--on-error abort).").arg(f.comNo, f.line, f.reason));
+    }
 }
 
 // The entry checks and the run; CliOk when it ran (whatever the rows did).
