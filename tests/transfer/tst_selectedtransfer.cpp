@@ -1,6 +1,6 @@
 // Selected-parameter import and export against the virtual drive: what the
 // table shows afterwards and what the drive received.
-#include "rig.h"
+#include "transferrig.h"
 #include "transfer/selectedtransfer.h"
 
 using Col = ParameterTableModel::Column;

@@ -2,7 +2,7 @@
 // drive: the window repaints and the progress moves while the run is on
 // the line, no second exchange can start, and the result window shows
 // the report.
-#include "rig.h"
+#include "transferrig.h"
 #include "transfer/transfercommands.h"
 #include "transfer/tresultform1_window.h"
 #include "transfer/tworkbar_window.h"

@@ -11,13 +11,12 @@
 #include "testdata.h"
 
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <memory>
 
 // The program's side of a transfer against the virtual drive on a
-// pseudo-terminal: a loaded QRA1 table, the options, the line guard and a
-// communication setup whose only port is the drive's.
+// pseudo-terminal: the drive's table loaded, the options, the line guard and
+// a communication setup whose only port is the drive's. Tests and benchmarks.
 struct TransferRig
 {
     QTemporaryDir tmp;
@@ -49,7 +48,7 @@ struct TransferRig
     {
         drive.reset();
         link.close();
-        env.choose(builtDataDir(), QStringLiteral("English"), config.type, config.cpu, config.form);
+        env.choose(config.baseDir, QStringLiteral("English"), config.type, config.cpu, config.form);
         if (env.loader().loadAll() != ParameterLoader::Result::Ok)
             return fail(why, QStringLiteral("load"));
         // The shipped data, but settings of our own, and results saved here.
