@@ -5,6 +5,7 @@
 // 19200 bit/s), and the CPU time the program spends per row.
 //
 // Usage: bench_transfer [baud-rate indexes, default 3,5]
+#include "benchfigures.h"
 #include "comm/frames.h"
 #include "defgen.h"
 #include "testdata.h"
@@ -16,26 +17,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 
 namespace {
 
 constexpr int kLatencyMs = 3;
-
-double threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::nth_element(v.begin(), v.begin() + qsizetype(v.size() / 2), v.end());
-    return v[v.size() / 2];
-}
 
 // The wire time of reading each row of the transfer, as the transaction frames it.
 std::vector<double> lineMs(const ParameterStore &store, bool modbus, int baud)

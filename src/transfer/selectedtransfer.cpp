@@ -51,43 +51,56 @@ void SelectedTransfer::clearCurrentMark()
         m_p.store.setVal(current, UP::OneSelectIndex, kZero);
 }
 
+bool SelectedTransfer::forEachTarget(const ParameterTableModel::Range &selection,
+                                     const std::function<void(int row, int index)> &work)
+{
+    LineGuard::Hold hold(m_p.guard);
+    if (!hold.owns())
+        return false;
+    const ParameterStore &s = m_p.store;
+    ParameterTableModel &table = m_p.table;
+    if (connectOrWarn()) {
+        table.MarkTargetRows(selection);
+        for (int row = 0; row < table.rowCount(); ++row) {
+            const int i = s.IndexOfComNo(table.text(row, Col::ComNo));
+            if (i >= 0 && (s.val(i, UP::SelectIndex) == kOne || s.val(i, UP::OneSelectIndex) == kOne))
+                work(row, i);
+        }
+    }
+    clearCurrentMark();
+    return true;
+}
+
 bool SelectedTransfer::ImportSelected(const ParameterTableModel::Range &selection)
 {
     if (m_p.state.running)
         return false;
-    LineGuard::Hold hold(m_p.guard);
-    if (!hold.owns())
-        return false;
     ParameterStore &s = m_p.store;
     ParameterTableModel &table = m_p.table;
-    if (connectOrWarn()) {
-        table.MarkTargetRows(selection);
-        Transaction &t = m_p.comm.transaction();
-        for (int row = 0; row < table.rowCount(); ++row) {
-            const int i = s.IndexOfComNo(table.text(row, Col::ComNo));
-            if (i < 0 || (s.val(i, UP::SelectIndex) != kOne && s.val(i, UP::OneSelectIndex) != kOne))
-                continue;
-            const quint32 word = t.Exchange(i, QString(), 'R');
-            // A failed read keeps the value the table had; silver tells the user it is not the drive's.
-            const QString value = t.CommErr ? s.val(i, UP::Value) : m_p.conversion.RawFromDrive(word, i);
-            const int changed = s.MarkChanged(s.def(i, Para::ComNo), value);
-            table.setText(row, Col::Changed, changed ? m_p.language.Message(31) : kSixSpaces);
-            if (t.CommErr) {
-                s.setVal(i, UP::CommErrIndex, kOne);
-            } else {
-                s.setVal(i, UP::CommErrIndex, kZero);
-                if (s.def(i, Para::Flag) != kOne)
-                    s.setDef(i, Para::Flag, kZero);
-            }
-            s.setVal(i, UP::Value, value);
-            table.setText(row, Col::SetValue, shownText(value, i));
-            s.setVal(i, UP::WriteIndex, kZero);
-            s.setVal(i, UP::OneSelectIndex, kZero);
+    Transaction &t = m_p.comm.transaction();
+    bool any = false;
+    const bool done = forEachTarget(selection, [&](int row, int i) {
+        any = true;
+        const quint32 word = t.Exchange(i, QString(), 'R');
+        // A failed read keeps the value the table had; silver tells the user it is not the drive's.
+        const QString value = t.CommErr ? s.val(i, UP::Value) : m_p.conversion.RawFromDrive(word, i);
+        const int changed = s.MarkChanged(s.def(i, Para::ComNo), value);
+        table.setText(row, Col::Changed, changed ? m_p.language.Message(31) : kSixSpaces);
+        if (t.CommErr) {
+            s.setVal(i, UP::CommErrIndex, kOne);
+        } else {
+            s.setVal(i, UP::CommErrIndex, kZero);
+            if (s.def(i, Para::Flag) != kOne)
+                s.setDef(i, Para::Flag, kZero);
         }
+        s.setVal(i, UP::Value, value);
+        table.setText(row, Col::SetValue, shownText(value, i));
+        s.setVal(i, UP::WriteIndex, kZero);
+        s.setVal(i, UP::OneSelectIndex, kZero);
+    });
+    if (any)
         table.RefreshLimits();
-    }
-    clearCurrentMark();
-    return true;
+    return done;
 }
 
 SelectedTransfer::Parse SelectedTransfer::parseEntry(const QString &shown, int index, Entry *out) const
@@ -151,36 +164,25 @@ void SelectedTransfer::writeRow(int row, int i, qint64 raw, const Entry &entry, 
 
 bool SelectedTransfer::ExportSelected(const ParameterTableModel::Range &selection)
 {
-    LineGuard::Hold hold(m_p.guard);
-    if (!hold.owns())
-        return false;
     ParameterStore &s = m_p.store;
     ParameterTableModel &table = m_p.table;
-    if (connectOrWarn()) {
-        table.MarkTargetRows(selection);
-        const char command = writeCommand();
-        for (int row = 0; row < table.rowCount(); ++row) {
-            const int i = s.IndexOfComNo(table.text(row, Col::ComNo));
-            if (i < 0 || (s.val(i, UP::SelectIndex) != kOne && s.val(i, UP::OneSelectIndex) != kOne))
-                continue;
-            if (s.def(i, Para::Flag) == kOne) {
-                warn(47, true);
-                s.setVal(i, UP::OneSelectIndex, kZero);
-                continue;
-            }
-            Entry entry;
-            const Parse parsed = parseEntry(table.text(row, Col::SetValue), i, &entry);
-            if (parsed != Parse::Ok) {
-                warn(parsed == Parse::Empty ? 41 : 43);
-                table.setText(row, Col::SetValue, shownText(s.val(i, UP::Value), i));
-                continue;
-            }
-            writeRow(row, i, entry.raw, entry, command);
+    const char command = writeCommand();
+    return forEachTarget(selection, [&](int row, int i) {
+        if (s.def(i, Para::Flag) == kOne) {
+            warn(47, true);
             s.setVal(i, UP::OneSelectIndex, kZero);
+            return;
         }
-    }
-    clearCurrentMark();
-    return true;
+        Entry entry;
+        const Parse parsed = parseEntry(table.text(row, Col::SetValue), i, &entry);
+        if (parsed != Parse::Ok) {
+            warn(parsed == Parse::Empty ? 41 : 43);
+            table.setText(row, Col::SetValue, shownText(s.val(i, UP::Value), i));
+            return;
+        }
+        writeRow(row, i, entry.raw, entry, command);
+        s.setVal(i, UP::OneSelectIndex, kZero);
+    });
 }
 
 void SelectedTransfer::defaultRecordUndo(int index, const QString &oldValue)

@@ -1,19 +1,11 @@
 #pragma once
 
 #include "editor/parametertablemodel.h"
+#include "transferparts.h"
 
 #include <QString>
 
 #include <functional>
-
-class AppState;
-class CommSetup;
-class EnvironmentOptions;
-class Language;
-class LineGuard;
-class ParameterStore;
-class Prompter;
-class ValueConversion;
 
 // Reading or writing only some parameters, straight in the table: the rows
 // marked with Select, the rows of the range selection and the current row,
@@ -24,16 +16,8 @@ class ValueConversion;
 class SelectedTransfer
 {
 public:
-    struct Parts
+    struct Parts : TransferParts
     {
-        AppState &state;
-        Language &language;
-        Prompter &prompter;
-        ParameterStore &store;
-        ValueConversion &conversion;
-        EnvironmentOptions &options;
-        CommSetup &comm;
-        LineGuard &guard;
         ParameterTableModel &table;
     };
 
@@ -73,6 +57,9 @@ private:
     };
     enum class Parse { Ok, Empty, NotANumber };
 
+    // Takes the line, checks the connection (Message4), marks the targets and
+    // hands every target row to work, top to bottom; false when the line is busy.
+    bool forEachTarget(const ParameterTableModel::Range &selection, const std::function<void(int row, int index)> &work);
     Parse parseEntry(const QString &shown, int index, Entry *out) const;
     void writeRow(int row, int index, qint64 raw, const Entry &entry, char command);
     char writeCommand() const;

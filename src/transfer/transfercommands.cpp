@@ -63,32 +63,27 @@ void TransferCommands::runWholeTable(int kind)
         Q_EMIT focusGrid();
 }
 
-bool TransferCommands::selectedAllowed()
+void TransferCommands::runSelected(const std::function<void(SelectedTransfer &)> &work)
 {
-    if (!m_comm.transferCommandsEnabled() || !m_comm.ParaTableAct || m_guard.busy())
-        return false;
-    m_comm.CheckSpecialSetup();
-    return !m_comm.SpDrv1;
+    if (m_comm.transferCommandsEnabled() && m_comm.ParaTableAct && !m_guard.busy()) {
+        m_comm.CheckSpecialSetup();
+        if (!m_comm.SpDrv1) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            SelectedTransfer transfer(
+                {{m_state, m_lang, m_prompter, m_store, m_conv, m_options, m_comm, m_guard}, m_table});
+            work(transfer);
+            QApplication::restoreOverrideCursor();
+        }
+    }
+    Q_EMIT focusGrid();
 }
 
 void TransferCommands::PopDownLoad2Click(const ParameterTableModel::Range &selection)
 {
-    if (selectedAllowed()) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        SelectedTransfer({m_state, m_lang, m_prompter, m_store, m_conv, m_options, m_comm, m_guard, m_table})
-            .ImportSelected(selection);
-        QApplication::restoreOverrideCursor();
-    }
-    Q_EMIT focusGrid();
+    runSelected([&](SelectedTransfer &t) { t.ImportSelected(selection); });
 }
 
 void TransferCommands::PopUpLoad2Click(const ParameterTableModel::Range &selection)
 {
-    if (selectedAllowed()) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        SelectedTransfer({m_state, m_lang, m_prompter, m_store, m_conv, m_options, m_comm, m_guard, m_table})
-            .ExportSelected(selection);
-        QApplication::restoreOverrideCursor();
-    }
-    Q_EMIT focusGrid();
+    runSelected([&](SelectedTransfer &t) { t.ExportSelected(selection); });
 }

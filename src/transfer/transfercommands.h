@@ -11,6 +11,7 @@ class CommSetup;
 class EnvironmentOptions;
 class Language;
 class LineGuard;
+class SelectedTransfer;
 class ParameterStore;
 class Prompter;
 class TWorkBar;
@@ -56,7 +57,8 @@ Q_SIGNALS:
 
 private:
     void runWholeTable(int kind);
-    bool selectedAllowed();
+    // The entry checks of the selected transfers, then work.
+    void runSelected(const std::function<void(SelectedTransfer &)> &work);
 
     AppState &m_state;
     Language &m_lang;

@@ -264,31 +264,45 @@ void TransferRun::recordDifference(int i, qint64 driveRaw)
                                + s.def(i, Para::FName) + u')';
 }
 
-// ------------------------------------------------------------------ import
+// ---------------------------------------------------------------- the rows
 
-TransferRun::Step TransferRun::importRow(int i, std::vector<QString> &values)
+TransferRun::Step TransferRun::withRetries(int i, QStringList &errorList, const std::function<Try(QString *)> &attempt)
 {
-    const Transaction &t = m_p.comm.transaction();
     for (int retries = autoRetries;;) {
-        const quint32 word = exchange(i, QString(), 'R');
-        if (!t.CommErr) {
-            values[size_t(i)] = importText(word, i);
-            markGood(i);
-            return Step::Done;
+        QString reason;
+        switch (attempt(&reason)) {
+        case Try::Done: return Step::Done;
+        case Try::Abort: return Step::Abort;
+        case Try::Again: continue;
+        case Try::Failed: break;
         }
         if (retries-- > 0)
             continue;
-        const QString reason = Frames::lineErrorText(t.lastError);
         m_lastReason = reason;
-        values[size_t(i)] = defaultText(i);
         const Decision d = askFailure(i);
         if (d == Decision::Abort)
             return Step::Abort;
         if (d == Decision::Retry)
             continue;
-        recordError(i, m_report.ResultDisp, reason);
+        recordError(i, errorList, reason);
         return Step::Done;
     }
+}
+
+TransferRun::Step TransferRun::importRow(int i, std::vector<QString> &values)
+{
+    const Transaction &t = m_p.comm.transaction();
+    return withRetries(i, m_report.ResultDisp, [&](QString *reason) {
+        const quint32 word = exchange(i, QString(), 'R');
+        if (t.CommErr) {
+            *reason = Frames::lineErrorText(t.lastError);
+            values[size_t(i)] = defaultText(i);
+            return Try::Failed;
+        }
+        values[size_t(i)] = importText(word, i);
+        markGood(i);
+        return Try::Done;
+    });
 }
 
 void TransferRun::runImport()
@@ -332,8 +346,6 @@ void TransferRun::fixUpQrb9()
     }
 }
 
-// ------------------------------------------------------------------ export
-
 TransferRun::Step TransferRun::exportRow(int i, char eepromCommand)
 {
     ParameterStore &s = m_p.store;
@@ -341,33 +353,24 @@ TransferRun::Step TransferRun::exportRow(int i, char eepromCommand)
         return Step::Skipped;
     const char command = s.def(i, Para::Memory) == QLatin1String("RAM") ? 'P' : eepromCommand;
     const Transaction &t = m_p.comm.transaction();
-    for (int retries = autoRetries;;) {
+    return withRetries(i, m_report.ResultDisp, [&](QString *reason) {
         const QString value = s.val(i, UP::Value);
         const quint32 echo = exchange(i, value, command);
-        QString reason;
         if (t.CommErr) {
-            reason = Frames::lineErrorText(t.lastError);
-        } else {
-            const QString echoed = m_p.conversion.RawFromDrive(echo, i);
-            if (echoed == value) {
-                markGood(i);
-                s.setVal(i, UP::WriteIndex, kZero);
-                s.setVal(i, UP::CommErrIndex, kZero);
-                return Step::Done;
-            }
-            reason = QStringLiteral("the drive answered %1 instead of %2").arg(echoed, value);
+            *reason = Frames::lineErrorText(t.lastError);
+            return Try::Failed;
         }
-        if (retries-- > 0)
-            continue;
-        m_lastReason = reason;
-        const Decision d = askFailure(i);
-        if (d == Decision::Abort)
-            return Step::Abort;
-        if (d == Decision::Retry)
-            continue;
-        recordError(i, m_report.ResultDisp, reason);
-        return Step::Done;
-    }
+        // A valid frame that echoes another value was refused by the drive.
+        const QString echoed = m_p.conversion.RawFromDrive(echo, i);
+        if (echoed != value) {
+            *reason = QStringLiteral("the drive answered %1 instead of %2").arg(echoed, value);
+            return Try::Failed;
+        }
+        markGood(i);
+        s.setVal(i, UP::WriteIndex, kZero);
+        s.setVal(i, UP::CommErrIndex, kZero);
+        return Try::Done;
+    });
 }
 
 void TransferRun::runExport()
@@ -378,45 +381,31 @@ void TransferRun::runExport()
         endOfRun();
 }
 
-// -------------------------------------------------------------- comparison
-
 TransferRun::Step TransferRun::compareRow(int i)
 {
     const ParameterStore &s = m_p.store;
     const Transaction &t = m_p.comm.transaction();
-    for (int retries = autoRetries;;) {
+    return withRetries(i, m_report.ResultBuff, [&](QString *reason) {
         const quint32 word = exchange(i, QString(), 'R');
         if (t.CommErr) {
-            if (retries-- > 0)
-                continue;
-            const QString reason = Frames::lineErrorText(t.lastError);
-            m_lastReason = reason;
-            const Decision d = askFailure(i);
-            if (d == Decision::Abort)
-                return Step::Abort;
-            if (d == Decision::Retry)
-                continue;
-            recordError(i, m_report.ResultBuff, reason);
-            return Step::Done;
+            *reason = Frames::lineErrorText(t.lastError);
+            return Try::Failed;
         }
         const QString drive = importText(word, i);
+        const QString table = normalised(s.val(i, UP::Value));
         // The row at the display limit is shown in the table, so its difference counts too.
         const bool visible = i <= s.displayLimit || s.MainteFlag;
-        if (drive != normalised(s.val(i, UP::Value)) && visible) {
-            m_lastReason = QStringLiteral("the drive holds %1, the table %2").arg(drive, normalised(s.val(i, UP::Value)));
-            const Decision d = askDifference(i);
-            if (d == Decision::Abort) {
-                m_differences = 0;
-                return Step::Abort;
-            }
-            if (d == Decision::Retry)
-                continue;
-            recordDifference(i, drive.toLongLong());
-            return Step::Done;
+        if (drive == table || !visible) {
+            markGood(i);
+            return Try::Done;
         }
-        markGood(i);
-        return Step::Done;
-    }
+        m_lastReason = QStringLiteral("the drive holds %1, the table %2").arg(drive, table);
+        switch (askDifference(i)) {
+        case Decision::Abort: m_differences = 0; return Try::Abort;
+        case Decision::Retry: return Try::Again;
+        default: recordDifference(i, drive.toLongLong()); return Try::Done;
+        }
+    });
 }
 
 void TransferRun::runCompare()

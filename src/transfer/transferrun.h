@@ -2,6 +2,7 @@
 
 #include "comm/frames.h"
 #include "resultreport.h"
+#include "transferparts.h"
 
 #include <QString>
 #include <QStringList>
@@ -9,15 +10,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-class AppState;
-class CommSetup;
-class EnvironmentOptions;
-class Language;
-class LineGuard;
-class ParameterStore;
-class Prompter;
-class ValueConversion;
 
 // The whole-table runs: import reads every parameter into the table,
 // export writes the table into the drive, comparison lists where the two
@@ -32,17 +24,7 @@ class TransferRun
 public:
     using Kind = ResultReport::Kind;
 
-    struct Parts
-    {
-        AppState &state;
-        Language &language;
-        Prompter &prompter;
-        ParameterStore &store;
-        ValueConversion &conversion;
-        EnvironmentOptions &options;
-        CommSetup &comm;
-        LineGuard &guard;
-    };
+    using Parts = TransferParts;
 
     enum class Entry { Ready, Busy, NoConnection, SpecialSetup };
 
@@ -118,11 +100,17 @@ public:
 private:
     enum class Step { Skipped, Done, Abort };
     enum class Decision { Retry, Ignore, Abort };
+    // One exchange of a row: through, failed (with a reason), to be read
+    // again without asking, or stopped by the user.
+    enum class Try { Done, Failed, Again, Abort };
 
     bool visitRows(const std::function<Step(int)> &row);
     void runImport();
     void runExport();
     void runCompare();
+    // The row's exchange with the retries and the failure dialog; a row
+    // that stays failed is recorded in errorList.
+    Step withRetries(int i, QStringList &errorList, const std::function<Try(QString *reason)> &attempt);
     Step importRow(int i, std::vector<QString> &values);
     Step exportRow(int i, char eepromCommand);
     Step compareRow(int i);

@@ -1,7 +1,9 @@
 // Selected-parameter import and export against the virtual drive: what the
 // table shows afterwards and what the drive received.
-#include "transferrig.h"
 #include "transfer/selectedtransfer.h"
+#include "transferrig.h"
+
+#include <QTest>
 
 using Col = ParameterTableModel::Column;
 
@@ -57,7 +59,7 @@ void TestSelectedTransfer::silence(const QString &comNo)
 SelectedTransfer TestSelectedTransfer::transfer()
 {
     TransferRig &r = *m_rig;
-    return SelectedTransfer({r.env.state, r.env.lang, r.env.prompter, r.env.store, *r.conv, r.options, *r.comm, r.guard,
+    return SelectedTransfer({{r.env.state, r.env.lang, r.env.prompter, r.env.store, *r.conv, r.options, *r.comm, r.guard},
                              *m_table});
 }
 

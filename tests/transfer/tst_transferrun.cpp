@@ -1,11 +1,12 @@
 // The whole-table runs against the virtual drive on a pseudo-terminal,
 // in both protocols: what reaches the table, what reaches the drive, and
 // what the report and the progress window say.
-#include "transferrig.h"
 #include "transfer/transferrun.h"
+#include "transferrig.h"
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QTest>
 
 namespace {
 

@@ -2,16 +2,17 @@
 // drive: the window repaints and the progress moves while the run is on
 // the line, no second exchange can start, and the result window shows
 // the report.
-#include "transferrig.h"
 #include "transfer/transfercommands.h"
 #include "transfer/tresultform1_window.h"
 #include "transfer/tworkbar_window.h"
+#include "transferrig.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 class TestTransferWindows : public QObject
