@@ -44,6 +44,8 @@ private Q_SLOTS:
     void exportRefusedValueIsAnError();
     void comparisonReport_data();
     void comparisonReport();
+    void differenceBox_data();
+    void differenceBox();
     void endTexts_data();
     void endTexts();
     void entryChecks_data();
@@ -241,8 +243,15 @@ void TestTransferRun::faults()
                      (QStringList{QString(), QStringLiteral("* Communication Error Parameters"), errorLine}));
         QVERIFY(run.showResult());
         break;
-    case Prompter::Answer::Retry:
+    case Prompter::Answer::Retry: {
         QCOMPARE(run.errors(), 0);
+        // Exactly that row again, at once.
+        QStringList order;
+        for (const VirtualDrive::Seen &s : r.drive->requestLog())
+            order << s.comNo;
+        const qsizetype first = order.indexOf(QStringLiteral("0011"));
+        QCOMPARE(order.count(QStringLiteral("0011")), 2);
+        QCOMPARE(order.value(first + 1), QStringLiteral("0011"));
         QCOMPARE(store.def(fh, Para::Flag), QStringLiteral("0"));
         if (kind == Kind::Import)
             QCOMPARE(store.val(fh, UP::Value), QStringLiteral("6000"));
@@ -251,6 +260,7 @@ void TestTransferRun::faults()
             QCOMPARE(store.val(fh, UP::CommErrIndex), QStringLiteral("0"));
         }
         break;
+    }
     default:
         QVERIFY(run.aborted());
         QCOMPARE(run.errors(), 0);
@@ -421,6 +431,48 @@ void TestTransferRun::comparisonReport()
     QCOMPARE(run.errors(), 1);
     // Comparing changes no value.
     QCOMPARE(r.value("0009"), QStringLiteral("555"));
+}
+
+void TestTransferRun::differenceBox_data()
+{
+    QTest::addColumn<QList<Prompter::Answer>>("answers");
+    QTest::addColumn<int>("reads");       // of the differing row
+    QTest::addColumn<int>("differences");
+    QTest::addColumn<bool>("aborted");
+    using A = Prompter::Answer;
+    QTest::newRow("Ignore records it") << QList<A>{A::Ignore} << 1 << 1 << false;
+    QTest::newRow("Retry reads again") << QList<A>{A::Retry, A::Ignore} << 2 << 1 << false;
+    QTest::newRow("Abort ends the run") << QList<A>{A::Abort} << 1 << 0 << true;
+}
+
+void TestTransferRun::differenceBox()
+{
+    QFETCH(QList<Prompter::Answer>, answers);
+    QFETCH(int, reads);
+    QFETCH(int, differences);
+    QFETCH(bool, aborted);
+    startRig(false);
+    TransferRig &r = *m_rig;
+    r.options.setCompMsgDisp(true);
+    QVERIFY(r.drive->setValue(QStringLiteral("0011"), 6000));
+    TransferRun run(parts());
+    QCOMPARE(run.begin(Kind::Compare), TransferRun::Entry::Ready);
+    r.drive->clearRequestLog();
+    for (Prompter::Answer a : answers)
+        r.env.prompter.queueAnswer(a);
+    run.StBtnClick();
+    const Language &l = r.env.lang;
+    const QString box = l.Message(73) + u'\n' + l.Message(74) + QStringLiteral(" FH\n\n") + l.Messages({70, 71, 72});
+    QCOMPARE(r.env.prompter.texts(), QStringList(answers.size(), box));
+    int seen = 0;
+    for (const VirtualDrive::Seen &s : r.drive->requestLog())
+        seen += s.comNo == QLatin1String("0011") ? 1 : 0;
+    QCOMPARE(seen, reads);
+    QCOMPARE(run.differences(), differences);
+    QCOMPARE(run.aborted(), aborted);
+    QCOMPARE(run.showResult(), !aborted);
+    QCOMPARE(run.report().ResultDisp.contains(QStringLiteral("  FH:      60.00 ,     80.00  (Maximum frequency)")),
+             !aborted);
 }
 
 void TestTransferRun::endTexts_data()
