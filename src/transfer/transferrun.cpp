@@ -233,16 +233,25 @@ TransferRun::Decision TransferRun::askDifference(int i)
     return ask(l.Message(73) + u'\n' + l.Message(74) + titleOrComNo(i));
 }
 
+void TransferRun::setFlag(int i, const QString &flag)
+{
+    if (m_p.store.def(i, Para::Flag) == kOne)
+        return;
+    // An import changes the table only once every row is read.
+    if (kind() == Kind::Import)
+        m_pendingFlags[size_t(i)] = flag;
+    else
+        m_p.store.setDef(i, Para::Flag, flag);
+}
+
 void TransferRun::markGood(int i)
 {
-    if (m_p.store.def(i, Para::Flag) != kOne)
-        m_p.store.setDef(i, Para::Flag, kZero);
+    setFlag(i, kZero);
 }
 
 void TransferRun::recordError(int i, QStringList &target, const QString &reason)
 {
-    if (m_p.store.def(i, Para::Flag) != kOne)
-        m_p.store.setDef(i, Para::Flag, QStringLiteral("2"));
+    setFlag(i, QStringLiteral("2"));
     ++m_errors;
     const QString line = errorLine(i);
     target << line;
@@ -309,6 +318,7 @@ void TransferRun::runImport()
 {
     m_report.ResultDisp << text("WorkingRep", "Info1", "* Communication Error Parameters");
     std::vector<QString> values(size_t(qMax(0, m_p.store.count())));
+    m_pendingFlags.assign(values.size(), QString());
     if (!visitRows([&](int i) { return importRow(i, values); }))
         return; // the table stays as it was
     commitImport(values);
@@ -324,6 +334,8 @@ void TransferRun::commitImport(const std::vector<QString> &values)
     for (int i = 0; i <= limit; ++i) {
         s.setVal(i, UP::Value, values[size_t(i)]);
         s.MarkChanged(s.def(i, Para::ComNo), values[size_t(i)]);
+        if (!m_pendingFlags[size_t(i)].isEmpty())
+            s.setDef(i, Para::Flag, m_pendingFlags[size_t(i)]);
     }
 }
 

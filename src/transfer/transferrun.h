@@ -126,6 +126,7 @@ private:
     Decision askDifference(int i);
     void recordError(int i, QStringList &target, const QString &reason);
     void recordDifference(int i, qint64 driveRaw);
+    void setFlag(int i, const QString &flag);
     void markGood(int i);
     QString errorLine(int i) const;
     QString importText(quint32 word, int i) const;
@@ -146,6 +147,7 @@ private:
     int m_differences = 0;
     std::vector<Failure> m_failures;
     Failure m_abortedAt;
+    std::vector<QString> m_pendingFlags; // an import's marks, stored with its values
     QString m_lastReason;
     QString m_savedPath;
 };

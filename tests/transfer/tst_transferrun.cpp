@@ -209,9 +209,11 @@ void TestTransferRun::faults()
     r.options.setWriteNotChgPara(false);
     r.options.setParaErrDisp(true);
     r.env.prompter.queueAnswer(answer);
+    // A row that failed in an earlier run and reads well in this one.
+    store.setDef(r.indexOf("0006"), Para::Flag, QStringLiteral("2"));
     QStringList before;
     for (int i = 0; i < store.count(); ++i)
-        before << store.val(i, UP::Value);
+        before << store.val(i, UP::Value) + u'/' + store.def(i, Para::Flag);
 
     TransferRun run(parts());
     QCOMPARE(run.begin(kind), TransferRun::Entry::Ready);
@@ -268,13 +270,15 @@ void TestTransferRun::faults()
         QVERIFY(!run.keepsWindowOpen());
         if (kind == Kind::Import) {
             for (int i = 0; i < store.count(); ++i)
-                QCOMPARE(store.val(i, UP::Value), before.at(i));
+                QCOMPARE(store.val(i, UP::Value) + u'/' + store.def(i, Para::Flag), before.at(i));
             QVERIFY(!run.tableTouched());
         }
         // Nothing after the failed row was sent.
         QCOMPARE(r.drive->requestLog().last().comNo, QStringLiteral("0011"));
         break;
     }
+    if (!run.aborted())
+        QCOMPARE(store.def(r.indexOf("0006"), Para::Flag), QStringLiteral("0"));
     QVERIFY(!r.guard.busy());
 }
 
