@@ -220,10 +220,12 @@ SelectedTransfer::EntryOutcome SelectedTransfer::ExportEntry(const QString &type
         warn(42);
         return EntryOutcome::OutOfRange;
     }
+    LineGuard::Hold hold(m_p.guard);
+    if (!hold.owns())
+        return EntryOutcome::Busy;
     const int changed = s.MarkChanged(s.def(i, Para::ComNo), QString::number(entry.raw));
     table.setText(row, Col::Changed, changed ? m_p.language.Message(31) : kSixSpaces);
-    LineGuard::Hold hold(m_p.guard);
-    if (!hold.owns() || !connectOrWarn())
+    if (!connectOrWarn())
         return EntryOutcome::NoConnection;
     if (s.def(i, Para::Flag) == kOne) {
         warn(47, true);

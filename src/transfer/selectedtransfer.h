@@ -27,7 +27,8 @@ public:
         OutOfRange,   // Message42, nothing written
         NoConnection, // Message4; the changed mark is set
         Refused,      // Flag "1": Message47
-        Written,      // sent (a failed write shows bold and silver)
+        Written,      // sent (a failed write shows bold and silver); the caller ends the entry
+        Busy,         // another loop holds the line; nothing was done
     };
 
     explicit SelectedTransfer(const Parts &parts) : m_p(parts) {}
