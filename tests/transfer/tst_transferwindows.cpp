@@ -22,6 +22,8 @@ private Q_SLOTS:
     void init();
     void runsThroughTheWindows_data();
     void runsThroughTheWindows();
+    void selectedTransfersNeedTheTable_data();
+    void selectedTransfersNeedTheTable();
 
 private:
     std::unique_ptr<TransferRig> m_rig;
@@ -134,6 +136,42 @@ void TestTransferWindows::runsThroughTheWindows()
     if (command == 0) // the table shows what was read
         QCOMPARE(m_table->text(m_table->GridRowOfIndex(r.indexOf("0006")), ParameterTableModel::SetValue),
                  QStringLiteral("     600"));
+}
+
+void TestTransferWindows::selectedTransfersNeedTheTable_data()
+{
+    QTest::addColumn<bool>("tableActive");
+    QTest::addColumn<bool>("special");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("table active") << true << false << true;
+    QTest::newRow("table not active") << false << false << false;
+    QTest::newRow("specially set up") << true << true << false;
+}
+
+void TestTransferWindows::selectedTransfersNeedTheTable()
+{
+    QFETCH(bool, tableActive);
+    QFETCH(bool, special);
+    QFETCH(bool, read);
+    m_rig = std::make_unique<TransferRig>();
+    VirtualDrive::Config config = TransferRig::driveConfig();
+    config.special = special;
+    QString why;
+    QVERIFY2(m_rig->start(false, config, &why), qPrintable(why));
+    TransferRig &r = *m_rig;
+    QVERIFY(r.drive->setValue(QStringLiteral("0006"), 600));
+    m_table = std::make_unique<ParameterTableModel>(r.env.store, *r.conv, r.env.lang, r.env.prompter, r.env.state);
+    m_table->ResetTable();
+    QVERIFY(r.comm->CheckConnection());
+    TransferCommands commands(r.env.state, r.env.lang, r.env.prompter, r.env.store, *r.conv, *m_table, *r.comm,
+                              r.options, r.guard);
+    r.comm->ParaTableAct = tableActive;
+    const int row = m_table->GridRowOfIndex(r.indexOf("0006"));
+    m_table->CurrentRow = row;
+    commands.PopDownLoad2Click({});
+    QCOMPARE(r.value("0006"), read ? QStringLiteral("600") : QStringLiteral("512"));
+    QCOMPARE(m_table->text(row, ParameterTableModel::SetValue), read ? QStringLiteral("     600") : QStringLiteral("     512"));
+    QVERIFY(!r.guard.busy());
 }
 
 QTEST_MAIN(TestTransferWindows)
