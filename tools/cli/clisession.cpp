@@ -20,7 +20,7 @@ Prompter::Answer StderrPrompter::message(const QString &, const QString &text, I
     switch (buttons) {
     case Buttons::Ok: return Answer::Ok;
     case Buttons::YesNo: return Answer::No;
-    case Buttons::AbortRetryIgnore: return abortRetryIgnore;
+    case Buttons::AbortRetryIgnore: return Answer::Abort;
     default: return Answer::Cancel;
     }
 }

@@ -19,12 +19,10 @@
 enum CliStatus { CliOk = 0, CliDifferent = 1, CliCommError = 2, CliBadInput = 3 };
 
 // The CLI never waits for input: messages go to stderr and every question
-// takes its safe answer (Cancel, No, Abort). The per-row question of a
-// transfer run takes the answer of --on-error instead.
+// takes its safe answer (Cancel, No, Abort).
 class StderrPrompter : public Prompter
 {
 public:
-    Answer abortRetryIgnore = Answer::Abort;
     Answer message(const QString &caption, const QString &text, Icon icon, Buttons buttons) override;
     FileAnswer openFile(const FileRequest &) override { return {}; }
     FileAnswer saveFile(const FileRequest &) override { return {}; }

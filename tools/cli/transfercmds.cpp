@@ -19,12 +19,10 @@ bool applyErrorPolicy(CliSession &s, const QCommandLineParser &p, int *retries)
         printError(QStringLiteral("--on-error: ignore or abort."));
         return false;
     }
-    // Abort asks (and the prompter answers Abort); ignore records quietly.
+    // Abort asks, and the CLI's prompter answers Abort; ignore records quietly.
     s.options.setParaErrDisp(policy == QLatin1String("abort"));
-    s.prompter.abortRetryIgnore = Prompter::Answer::Abort;
     // Differences are always listed in the report, never asked about.
     s.options.setCompMsgDisp(false);
-    s.options.setCompResult(true);
     bool ok = false;
     *retries = p.value(kRetries).toInt(&ok);
     if (!ok || *retries < 0 || *retries > 10) {
