@@ -25,7 +25,8 @@ QString ResultReport::title(const Language &lang) const
 QString ResultReport::saveFilter(const Language &lang) const
 {
     if (kind == Info)
-        return lang.LangText(kSection, QStringLiteral("SaveFile2"), QStringLiteral("Inverter Infomation (*.txt)|*.txt"));
+        return lang.LangText(kSection, QStringLiteral("SaveFile2"),
+                             QStringLiteral("Inverter Infomation (*.txt)|*.txt"));
     return lang.LangText(kSection, QStringLiteral("SaveFile1"), QStringLiteral("Communication Result (*.txt)|*.txt"));
 }
 

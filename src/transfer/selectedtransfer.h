@@ -58,9 +58,11 @@ private:
     };
     enum class Parse { Ok, Empty, NotANumber };
 
-    // Takes the line, checks the connection (Message4), marks the targets and
-    // hands every target row to work, top to bottom; false when the line is busy.
-    bool forEachTarget(const ParameterTableModel::Range &selection, const std::function<void(int row, int index)> &work);
+    // Takes the line, checks the connection (Message4), marks the targets
+    // and hands every target row to work, top to bottom; false when the
+    // line is busy.
+    bool forEachTarget(const ParameterTableModel::Range &selection,
+                       const std::function<void(int row, int index)> &work);
     Parse parseEntry(const QString &shown, int index, Entry *out) const;
     void writeRow(int row, int index, qint64 raw, const Entry &entry, char command);
     char writeCommand() const;

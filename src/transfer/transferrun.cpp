@@ -167,7 +167,8 @@ QString TransferRun::importText(quint32 word, int i) const
 QString TransferRun::defaultText(int i) const
 {
     const ParameterStore &s = m_p.store;
-    const QString d = s.def(i, Para::DIndex) == kZero ? s.def(i, Para::Default) : s.ResolveDefault(s.def(i, Para::Default));
+    const QString &def = s.def(i, Para::Default);
+    const QString d = s.def(i, Para::DIndex) == kZero ? def : s.ResolveDefault(def);
     bool ok = false;
     const qint64 v = d.trimmed().toLongLong(&ok);
     if (!ok)

@@ -110,7 +110,8 @@ void TResultForm1::Button2Click()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;
-    const QString path = m_report.Button2Click(m_options, m_lang, m_prompter, m_dir, QDateTime::currentDateTime(), &error);
+    const QString path =
+        m_report.Button2Click(m_options, m_lang, m_prompter, m_dir, QDateTime::currentDateTime(), &error);
     QApplication::restoreOverrideCursor();
     if (path.isEmpty() && !error.isEmpty())
         m_prompter.message(m_lang.caption(), error, Prompter::Icon::Error, Prompter::Buttons::Ok);
