@@ -4,6 +4,7 @@
 // and the same reads by a libmodbus master on the same drive.
 //
 // Usage: bench_line [reads per run, default 2000] [baud-rate indexes, default 3,5]
+#include "benchfigures.h"
 #include "comm/clock.h"
 #include "comm/commsettings.h"
 #include "comm/seriallink.h"
@@ -20,18 +21,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
-#include <ctime>
 
 namespace {
 
 constexpr int kLatencyMs = 3;
-
-double threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
 
 struct Figures
 {
@@ -40,14 +33,6 @@ struct Figures
     int errors = 0;
     double medianMs = 0; // of one exchange
 };
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::nth_element(v.begin(), v.begin() + qsizetype(v.size() / 2), v.end());
-    return v[v.size() / 2];
-}
 
 // The time one exchange takes on the wire: 11 bits a byte with parity.
 double lineMs(int requestBytes, int replyBytes, int baud)

@@ -84,6 +84,7 @@ struct VirtualDrive::Impl
     VDriveSimulation sim;
     Faults faults;
     Counters counters;
+    QList<Seen> log;
     std::deque<Outgoing> outgoing; // the worker's own
     QList<quint16> silent;
 
@@ -306,6 +307,7 @@ void VirtualDrive::Impl::dispatch(const ParsedRequest &p, const QByteArray &fram
         finishFrame();
         return;
     }
+    log.append({p.command, QStringLiteral("%1").arg(p.comNo, 4, 16, QLatin1Char('0')).toUpper(), p.value});
     sim.advance();
     const quint8 function = p.protocol == Frames::Protocol::Modbus ? quint8(frame.at(1)) : 0;
     const std::optional<QByteArray> reply =
@@ -665,6 +667,18 @@ VirtualDrive::Counters VirtualDrive::counters() const
 {
     std::lock_guard lock(d->mutex);
     return d->counters;
+}
+
+QList<VirtualDrive::Seen> VirtualDrive::requestLog() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->log;
+}
+
+void VirtualDrive::clearRequestLog()
+{
+    std::lock_guard lock(d->mutex);
+    d->log.clear();
 }
 
 bool VirtualDrive::waitForHandled(quint64 count, int timeoutMs) const

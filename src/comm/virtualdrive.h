@@ -140,6 +140,17 @@ public:
     void clearFaults();
 
     Counters counters() const;
+    // Requests addressed to this drive, as it understood them, oldest first:
+    // the command letter ("R", "P", "W"; MODBUS writes are "P"), the number
+    // and the written value. Kept until clearRequestLog().
+    struct Seen
+    {
+        char command = 'R';
+        QString comNo;
+        quint32 value = 0;
+    };
+    QList<Seen> requestLog() const;
+    void clearRequestLog();
     // Waits until handled reaches count; false after timeoutMs.
     bool waitForHandled(quint64 count, int timeoutMs) const;
 

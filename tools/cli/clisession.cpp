@@ -113,6 +113,8 @@ bool CliSession::load(const QCommandLineParser &p)
     conversion->DecimalComma = state.choice.decimalComma;
     comm = std::make_unique<CommSetup>(state, language, prompter, store, link, clock);
     comm->LoadSettings();
+    options.LoadOptions(state.settings);
+    options.refreshControls(EnvironmentOptions::readInputs(store, state.infoFile));
     return true;
 }
 
@@ -193,4 +195,12 @@ bool CliSession::openLine(const QCommandLineParser &p)
         return false;
     }
     return true;
+}
+
+void CliSession::choosePorts(const QCommandLineParser &p)
+{
+    const QString port = p.value(QStringLiteral("port"));
+    if (!port.isEmpty())
+        comm->setFixedPorts({port});
+    comm->DetectPorts();
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "app/appstate.h"
+#include "app/environmentoptions.h"
 #include "app/language.h"
 #include "app/prompter.h"
 #include "comm/clock.h"
 #include "comm/commsetup.h"
+#include "comm/lineguard.h"
 #include "comm/seriallink.h"
 #include "editor/valueconversion.h"
 #include "model/parameterstore.h"
@@ -43,6 +45,8 @@ public:
     bool configureLine(const QCommandLineParser &parser);
     // Opens the line; false with the reason on stderr.
     bool openLine(const QCommandLineParser &parser);
+    // Only the port named with --port, else every detected one.
+    void choosePorts(const QCommandLineParser &parser);
 
     AppState state;
     Language language;
@@ -52,6 +56,9 @@ public:
     TtySerialLink link;
     SteadyClock clock;
     std::unique_ptr<CommSetup> comm;
+    // The environment options of the settings file, read live by the runs.
+    EnvironmentOptions options;
+    LineGuard guard;
 
 private:
     bool chooseInverter(const QCommandLineParser &parser);

@@ -1,6 +1,7 @@
 // dxk740r-cli: the work of DXK740R without a screen, for scripts.
 #include "clisession.h"
 #include "cmdconvert.h"
+#include "transfercmds.h"
 
 #include "comm/driveprobe.h"
 #include "model/typeselection.h"
@@ -113,22 +114,13 @@ const char *parityName(int p)
     return p == 0 ? "none" : p == 2 ? "odd" : "even";
 }
 
-// Only the port named with --port, else every detected one.
-void choosePorts(CliSession &s, const QCommandLineParser &p)
-{
-    const QString port = p.value(QStringLiteral("port"));
-    if (!port.isEmpty())
-        s.comm->setFixedPorts({port});
-    s.comm->DetectPorts();
-}
-
 int cmdProbe(CliSession &s, const QCommandLineParser &p, const QStringList &args)
 {
     if (!args.isEmpty()) {
         printError(QStringLiteral("usage: probe"));
         return CliBadInput;
     }
-    choosePorts(s, p);
+    s.choosePorts(p);
     if (s.comm->ports().isEmpty()) {
         printError(s.language.Message(3));
         return CliCommError;
@@ -152,7 +144,7 @@ int cmdIdentify(CliSession &s, const QCommandLineParser &p, const QStringList &a
         printError(QStringLiteral("usage: identify"));
         return CliBadInput;
     }
-    choosePorts(s, p);
+    s.choosePorts(p);
     TypeSelection selection(s.state, s.language, s.prompter, s.comm.get());
     selection.FormCreateLists();
     const TypeSelection::Identification id = selection.identify(false);
@@ -187,17 +179,26 @@ int main(int argc, char **argv)
         "  write COMNO VALUE        write a raw value (RAM; --eeprom: permanent)\n"
         "  probe                    find port, protocol, baud rate and parity of a drive\n"
         "  identify                 find the drive and name its type, form and CPU version\n"
+        "  import -o FILE.dxk       read the whole table from the drive into a parameter file\n"
+        "  export FILE.dxk          write a parameter file's table into the drive\n"
+        "                           [--eeprom|--ram] [--changed-only|--all]\n"
+        "  compare FILE.dxk         compare a parameter file with the drive, print the report\n"
         "  convert IN OUT           a .dxk or .cfg file of the chosen inverter into .dxk, .cfg\n"
         "                           or .csv (the table as shown); questions of opening are\n"
         "                           answered by --other-form, --other-cpu, --skip-unknown\n\n"
-        "Exit status: 0 done, 2 communication error (or no drive answers),\n"
-        "3 bad input: a file refused or not written, or a drive the catalogue does not know."));
+        "Options not given follow the \"Options\" of the settings file. Failed rows are\n"
+        "listed on stderr.\n\n"
+        "Exit status: 0 done, 1 compare found differences, 2 communication error (or no\n"
+        "drive answers, or the drive is specially set up), 3 bad input: a file refused or\n"
+        "not written, or a drive the catalogue does not know."));
     parser.addHelpOption();
     CliSession::addOptions(parser);
-    parser.addOption({QStringLiteral("eeprom"), QStringLiteral("write: store permanently (command W).")});
+    parser.addOption({QStringLiteral("eeprom"), QStringLiteral("write, export: store permanently (command W).")});
+    addTransferOptions(parser);
     addConvertOptions(parser);
     parser.addOption({QStringLiteral("verbose"), QStringLiteral("Log the line traffic in hexadecimal on stderr.")});
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("read, write, probe, identify, convert"));
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("read, write, probe, identify, import, export, compare, convert"));
     if (!parser.parse(app.arguments())) {
         printError(parser.errorText());
         return CliBadInput;
@@ -216,10 +217,14 @@ int main(int argc, char **argv)
         {QStringLiteral("write"), cmdWrite},
         {QStringLiteral("probe"), cmdProbe},
         {QStringLiteral("identify"), cmdIdentify},
+        {QStringLiteral("import"), cmdImport},
+        {QStringLiteral("export"), cmdExport},
+        {QStringLiteral("compare"), cmdCompare},
         {QStringLiteral("convert"), cmdConvert},
     };
     if (args.isEmpty() || commands.find(args.first()) == commands.end()) {
-        printError(QStringLiteral("usage: dxk740r-cli [options] read|write|probe|identify|convert ...  (--help for more)"));
+        printError(QStringLiteral(
+            "usage: dxk740r-cli [options] read|write|probe|identify|import|export|compare|convert ...  (--help for more)"));
         return CliBadInput;
     }
     const QString name = args.takeFirst();

@@ -1,0 +1,74 @@
+#include "resultreport.h"
+
+#include "app/environmentoptions.h"
+#include "app/language.h"
+#include "app/prompter.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+namespace {
+const QString kSection = QStringLiteral("WorkingRep");
+}
+
+QString ResultReport::title(const Language &lang) const
+{
+    switch (kind) {
+    case Import: return lang.LangText(kSection, QStringLiteral("FormIm"), QStringLiteral("Import Result"));
+    case Export: return lang.LangText(kSection, QStringLiteral("FormEx"), QStringLiteral("Export Result"));
+    case Compare: return lang.LangText(kSection, QStringLiteral("FormComp"), QStringLiteral("Comparison Result"));
+    case Info: return lang.LangText(kSection, QStringLiteral("FormInfo"), QStringLiteral("Inverter Infomation"));
+    default: return lang.LangText(kSection, QStringLiteral("FormTrip"), QStringLiteral("Trip Information"));
+    }
+}
+
+QString ResultReport::saveFilter(const Language &lang) const
+{
+    if (kind == Info)
+        return lang.LangText(kSection, QStringLiteral("SaveFile2"),
+                             QStringLiteral("Inverter Infomation (*.txt)|*.txt"));
+    return lang.LangText(kSection, QStringLiteral("SaveFile1"), QStringLiteral("Communication Result (*.txt)|*.txt"));
+}
+
+QString ResultReport::autoSaveName(const QDateTime &when)
+{
+    const QDate d = when.date();
+    const QTime t = when.time();
+    return QStringLiteral("%1d%2h%3m%4s.txt").arg(d.day()).arg(t.hour()).arg(t.minute()).arg(t.second());
+}
+
+bool ResultReport::writeTo(const QString &path, QString *error) const
+{
+    QSaveFile file(path);
+    QByteArray bytes;
+    for (const QString &line : ResultDisp)
+        bytes += line.toUtf8() + '\n';
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+QString ResultReport::Button2Click(const EnvironmentOptions &options, const Language &lang, Prompter &prompter,
+                                   const QString &dir, const QDateTime &now, QString *error) const
+{
+    QString path;
+    if (options.active(EnvironmentOptions::Check::ParaSkipSave) && kind != Info) {
+        path = QDir(dir).filePath(autoSaveName(now));
+    } else {
+        Prompter::FileRequest request;
+        request.title = lang.LangText(QStringLiteral("Main"), QStringLiteral("Menu14"), QStringLiteral("Save As"));
+        request.directory = dir;
+        request.filter = saveFilter(lang);
+        path = prompter.saveFile(request).path;
+        if (path.isEmpty())
+            return QString();
+        if (QFileInfo(path).suffix().isEmpty())
+            path += QStringLiteral(".txt");
+    }
+    if (!writeTo(path, error))
+        return QString();
+    return path;
+}

@@ -1,0 +1,243 @@
+#include "selectedtransfer.h"
+
+#include "app/appstate.h"
+#include "app/environmentoptions.h"
+#include "app/language.h"
+#include "app/prompter.h"
+#include "comm/commsetup.h"
+#include "comm/lineguard.h"
+#include "editor/valueconversion.h"
+#include "model/parameterstore.h"
+
+#include <cmath>
+
+namespace {
+const QString kOne = QStringLiteral("1");
+const QString kZero = QStringLiteral("0");
+const QString kSixSpaces = QStringLiteral("      ");
+} // namespace
+
+using Col = ParameterTableModel::Column;
+
+void SelectedTransfer::warn(int message, bool error)
+{
+    m_p.prompter.message(m_p.language.caption(), m_p.language.Message(message),
+                         error ? Prompter::Icon::Error : Prompter::Icon::Warning, Prompter::Buttons::Ok);
+}
+
+char SelectedTransfer::writeCommand() const
+{
+    return m_p.options.EEPWriteEnable() ? 'W' : 'P';
+}
+
+QString SelectedTransfer::shownText(const QString &raw, int index) const
+{
+    return m_p.table.currentVoltageMode() ? m_p.conversion.DisplayText(raw, index)
+                                          : m_p.conversion.NormalText(raw, index);
+}
+
+bool SelectedTransfer::connectOrWarn()
+{
+    if (m_p.comm.CheckConnection())
+        return true;
+    warn(4);
+    return false;
+}
+
+void SelectedTransfer::clearCurrentMark()
+{
+    const int current = m_p.table.parameterOfRow(m_p.table.CurrentRow);
+    if (current >= 0)
+        m_p.store.setVal(current, UP::OneSelectIndex, kZero);
+}
+
+bool SelectedTransfer::forEachTarget(const ParameterTableModel::Range &selection,
+                                     const std::function<void(int row, int index)> &work)
+{
+    LineGuard::Hold hold(m_p.guard);
+    if (!hold.owns())
+        return false;
+    const ParameterStore &s = m_p.store;
+    ParameterTableModel &table = m_p.table;
+    if (connectOrWarn()) {
+        table.MarkTargetRows(selection);
+        for (int row = 0; row < table.rowCount(); ++row) {
+            const int i = s.IndexOfComNo(table.text(row, Col::ComNo));
+            if (i >= 0 && (s.val(i, UP::SelectIndex) == kOne || s.val(i, UP::OneSelectIndex) == kOne))
+                work(row, i);
+        }
+    }
+    clearCurrentMark();
+    return true;
+}
+
+bool SelectedTransfer::ImportSelected(const ParameterTableModel::Range &selection)
+{
+    if (m_p.state.running)
+        return false;
+    ParameterStore &s = m_p.store;
+    ParameterTableModel &table = m_p.table;
+    Transaction &t = m_p.comm.transaction();
+    bool any = false;
+    const bool done = forEachTarget(selection, [&](int row, int i) {
+        any = true;
+        const quint32 word = t.Exchange(i, QString(), 'R');
+        // A failed read keeps the value the table had; silver tells the user it is not the drive's.
+        const QString value = t.CommErr ? s.val(i, UP::Value) : m_p.conversion.RawFromDrive(word, i);
+        const int changed = s.MarkChanged(s.def(i, Para::ComNo), value);
+        table.setText(row, Col::Changed, changed ? m_p.language.Message(31) : kSixSpaces);
+        if (t.CommErr) {
+            s.setVal(i, UP::CommErrIndex, kOne);
+        } else {
+            s.setVal(i, UP::CommErrIndex, kZero);
+            if (s.def(i, Para::Flag) != kOne)
+                s.setDef(i, Para::Flag, kZero);
+        }
+        s.setVal(i, UP::Value, value);
+        table.setText(row, Col::SetValue, shownText(value, i));
+        s.setVal(i, UP::WriteIndex, kZero);
+        s.setVal(i, UP::OneSelectIndex, kZero);
+    });
+    if (any)
+        table.RefreshLimits();
+    return done;
+}
+
+SelectedTransfer::Parse SelectedTransfer::parseEntry(const QString &shown, int index, Entry *out) const
+{
+    QString text = shown.trimmed();
+    if (text.isEmpty())
+        return Parse::Empty;
+    Entry e;
+    if (text.startsWith(u'h') || text.startsWith(u'H')) {
+        e.hex = true;
+        e.prefix = text.at(0);
+        const QString digits = text.mid(1).trimmed();
+        if (digits.isEmpty())
+            return Parse::Empty;
+        bool ok = false;
+        e.raw = m_p.conversion.HexToValue(digits, index, &ok);
+        if (!ok)
+            return Parse::NotANumber;
+    } else {
+        if (m_p.table.currentVoltageMode())
+            text = m_p.conversion.PercentFromEntry(text, index);
+        if (m_p.conversion.DecimalComma)
+            text.replace(u',', u'.');
+        bool ok = false;
+        const double number = text.toDouble(&ok);
+        if (!ok || !std::isfinite(number))
+            return Parse::NotANumber;
+        e.raw = std::llround(number * m_p.conversion.mulOf(index));
+    }
+    e.ok = true;
+    *out = e;
+    return Parse::Ok;
+}
+
+void SelectedTransfer::writeRow(int row, int i, qint64 raw, const Entry &entry, char command)
+{
+    ParameterStore &s = m_p.store;
+    Transaction &t = m_p.comm.transaction();
+    s.setVal(i, UP::HexIndex, entry.hex ? kOne : kZero);
+    const quint32 echo = t.Exchange(i, QString::number(raw), command);
+    s.setVal(i, UP::WriteIndex, kZero);
+    if (t.CommErr) {
+        s.setVal(i, UP::WriteIndex, kOne);
+        s.setVal(i, UP::CommErrIndex, kOne);
+    } else {
+        s.setVal(i, UP::Value, m_p.conversion.RawFromDrive(echo, i));
+        s.setVal(i, UP::CommErrIndex, kZero);
+        if (s.def(i, Para::Flag) != kOne)
+            s.setDef(i, Para::Flag, kZero);
+    }
+    const QString &value = s.val(i, UP::Value);
+    QString shown = shownText(value, i);
+    if (entry.hex) {
+        bool ok = false;
+        const QString hex = ValueConversion::ValueToHex(value.toDouble(), &ok);
+        if (ok)
+            shown = entry.prefix + hex;
+    }
+    m_p.table.setText(row, Col::SetValue, shown);
+}
+
+bool SelectedTransfer::ExportSelected(const ParameterTableModel::Range &selection)
+{
+    ParameterStore &s = m_p.store;
+    ParameterTableModel &table = m_p.table;
+    const char command = writeCommand();
+    return forEachTarget(selection, [&](int row, int i) {
+        if (s.def(i, Para::Flag) == kOne) {
+            warn(47, true);
+            s.setVal(i, UP::OneSelectIndex, kZero);
+            return;
+        }
+        Entry entry;
+        const Parse parsed = parseEntry(table.text(row, Col::SetValue), i, &entry);
+        if (parsed != Parse::Ok) {
+            warn(parsed == Parse::Empty ? 41 : 43);
+            table.setText(row, Col::SetValue, shownText(s.val(i, UP::Value), i));
+            return;
+        }
+        writeRow(row, i, entry.raw, entry, command);
+        s.setVal(i, UP::OneSelectIndex, kZero);
+    });
+}
+
+void SelectedTransfer::defaultRecordUndo(int index, const QString &oldValue)
+{
+    ParameterStore &s = m_p.store;
+    s.UndoComNo << s.def(index, Para::ComNo);
+    s.UndoVal << oldValue;
+    const int max = qMax(0, m_p.options.UndoMaxSet());
+    while (s.UndoComNo.size() > max) {
+        s.UndoComNo.removeFirst();
+        s.UndoVal.removeFirst();
+    }
+    s.RedoComNo.clear();
+    s.RedoVal.clear();
+}
+
+SelectedTransfer::EntryOutcome SelectedTransfer::ExportEntry(const QString &typedText, const QString &originalText)
+{
+    ParameterStore &s = m_p.store;
+    ParameterTableModel &table = m_p.table;
+    const int row = table.CurrentRow;
+    const int i = table.parameterOfRow(row);
+    if (m_p.state.running || i < 0)
+        return EntryOutcome::Dropped;
+    Entry entry;
+    const Parse parsed = parseEntry(typedText, i, &entry);
+    if (parsed != Parse::Ok) {
+        warn(parsed == Parse::Empty ? 41 : 43);
+        table.setText(row, Col::SetValue, originalText);
+        return EntryOutcome::Dropped;
+    }
+    m_p.conversion.OutOfRange = false;
+    m_p.conversion.ClampToLimits(QString::number(entry.raw), i);
+    if (m_p.conversion.OutOfRange) {
+        warn(42);
+        return EntryOutcome::OutOfRange;
+    }
+    LineGuard::Hold hold(m_p.guard);
+    if (!hold.owns())
+        return EntryOutcome::Busy;
+    const int changed = s.MarkChanged(s.def(i, Para::ComNo), QString::number(entry.raw));
+    table.setText(row, Col::Changed, changed ? m_p.language.Message(31) : kSixSpaces);
+    if (!connectOrWarn())
+        return EntryOutcome::NoConnection;
+    if (s.def(i, Para::Flag) == kOne) {
+        warn(47, true);
+        s.setVal(i, UP::OneSelectIndex, kZero);
+        return EntryOutcome::Refused;
+    }
+    const QString old = s.val(i, UP::Value);
+    writeRow(row, i, entry.raw, entry, writeCommand());
+    if (recordUndo)
+        recordUndo(i, old);
+    else
+        defaultRecordUndo(i, old);
+    table.RefreshLimits();
+    return EntryOutcome::Written;
+}

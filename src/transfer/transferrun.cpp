@@ -1,0 +1,488 @@
+#include "transferrun.h"
+
+#include "app/appstate.h"
+#include "app/environmentoptions.h"
+#include "app/language.h"
+#include "app/prompter.h"
+#include "comm/commsetup.h"
+#include "comm/lineguard.h"
+#include "editor/valueconversion.h"
+#include "model/parameterstore.h"
+
+#include <QDateTime>
+
+#include <cmath>
+
+namespace {
+const QString kOne = QStringLiteral("1");
+const QString kZero = QStringLiteral("0");
+constexpr int ColumnWidth = 10;
+} // namespace
+
+TransferRun::TransferRun(const Parts &parts) : m_p(parts) {}
+
+TransferRun::~TransferRun()
+{
+    end();
+}
+
+void TransferRun::end()
+{
+    if (m_holding)
+        m_p.guard.release();
+    m_holding = false;
+}
+
+QString TransferRun::text(const char *section, const char *key, const char *def) const
+{
+    return m_p.language.LangText(QLatin1String(section), QLatin1String(key), QLatin1String(def));
+}
+
+void TransferRun::notify()
+{
+    if (pump)
+        pump();
+}
+
+quint32 TransferRun::exchange(int index, const QString &data, char command)
+{
+    return m_p.comm.transaction().Exchange(index, data, command);
+}
+
+TransferRun::Entry TransferRun::begin(Kind kind)
+{
+    if (!m_p.guard.tryAcquire())
+        return Entry::Busy;
+    m_holding = true;
+    CommSetup &comm = m_p.comm;
+    const bool connected = comm.CheckConnection();
+    comm.CheckSpecialSetup();
+    if (comm.SpDrv1) {
+        end();
+        return Entry::SpecialSetup;
+    }
+    if (!connected) {
+        m_p.prompter.message(m_p.language.caption(), m_p.language.Message(4), Prompter::Icon::Warning,
+                             Prompter::Buttons::Ok);
+        end();
+        return Entry::NoConnection;
+    }
+    m_report = ResultReport(kind);
+    m_ran = false;
+    const bool whole = kind == Kind::Import || m_p.options.SUMode();
+    const QString fb91 = QStringLiteral("FB91");
+    const QString unlock = whole ? QStringLiteral("743") : kZero;
+    const int fb91Index = m_p.store.IndexOfComNo(fb91);
+    if (fb91Index >= 0)
+        exchange(fb91Index, unlock, 'P');
+    else
+        comm.transaction().exchangeNumber(fb91, 2, unlock, 'P');
+    m_p.store.transferLimit = whole ? m_p.store.LastIndex() : m_p.store.displayLimit;
+    if (m_p.options.TypCapChk())
+        comm.CheckTypeForm();
+    FormShow();
+    return Entry::Ready;
+}
+
+void TransferRun::FormShow()
+{
+    static const char *const titles[] = {"FormIm", "FormEx", "FormComp"};
+    static const char *const defaults[] = {"Parameter Import", "Parameter Export", "Parameter Comparison"};
+    const int k = qBound(0, int(kind()), 2);
+    m_progress = Progress();
+    m_progress.title = text("Working", titles[k], defaults[k]);
+    m_progress.label = m_p.language.Message(62 + k);
+    if (kind() == Kind::Export && m_p.options.WriteNotChgPara()) {
+        m_progress.note = m_p.language.Message(84);
+        m_progress.noteVisible = true;
+    }
+}
+
+QString TransferRun::headingLine(const Language &lang)
+{
+    auto t = [&](const char *key, const char *def) {
+        return lang.LangText(QStringLiteral("WorkingRep"), QLatin1String(key), QLatin1String(def));
+    };
+    return QStringLiteral("      ") + t("Result1", "Inverter").rightJustified(ColumnWidth) + QStringLiteral("  ")
+           + t("Result2", "DXK740R").rightJustified(ColumnWidth) + QStringLiteral("  ") + t("Result3", "Title");
+}
+
+void TransferRun::StBtnClick()
+{
+    m_progress.buttonsEnabled = false;
+    m_ran = true;
+    m_aborted = false;
+    m_errors = 0;
+    m_differences = 0;
+    m_failures.clear();
+    m_abortedAt = Failure();
+    m_savedPath.clear();
+    m_progress.label = m_p.language.Message(65 + qBound(0, int(kind()), 2));
+    notify();
+    switch (kind()) {
+    case Kind::Import: runImport(); break;
+    case Kind::Export: runExport(); break;
+    default: runCompare(); break;
+    }
+    if (m_aborted) {
+        m_progress.okVisible = false;
+        m_progress.startVisible = true;
+        m_progress.cancelVisible = true;
+    }
+    m_progress.buttonsEnabled = true;
+    notify();
+}
+
+bool TransferRun::visitRows(const std::function<Step(int)> &row)
+{
+    const int limit = qMin(m_p.store.transferLimit, m_p.store.LastIndex());
+    for (int i = 0; i <= limit; ++i) {
+        const Step s = row(i);
+        if (s == Step::Abort) {
+            m_aborted = true;
+            m_abortedAt = {i, m_p.store.def(i, Para::ComNo), errorLine(i), m_lastReason};
+            return false;
+        }
+        if (s == Step::Done) {
+            m_progress.percent = limit <= 0 ? 100 : qMin(100, (i + 1) * 100 / limit);
+            notify();
+        }
+    }
+    m_progress.percent = 100;
+    notify();
+    return true;
+}
+
+// ------------------------------------------------------------ per-row rules
+
+QString TransferRun::importText(quint32 word, int i) const
+{
+    // Unlike a selected import, the whole-table run reads every 32-bit row as signed.
+    if (m_p.store.is32Bit(i))
+        return QString::number(qint32(word));
+    const quint16 low = quint16(word & 0xFFFFu);
+    return m_p.store.isSigned(i) ? QString::number(qint16(low)) : QString::number(low);
+}
+
+QString TransferRun::defaultText(int i) const
+{
+    const ParameterStore &s = m_p.store;
+    const QString &def = s.def(i, Para::Default);
+    const QString d = s.def(i, Para::DIndex) == kZero ? def : s.ResolveDefault(def);
+    bool ok = false;
+    const qint64 v = d.trimmed().toLongLong(&ok);
+    if (!ok)
+        return s.val(i, UP::Value); // no usable default: the table keeps its value
+    if (s.is32Bit(i))
+        return QString::number(v);
+    return importText(quint32(v), i);
+}
+
+QString TransferRun::normalised(const QString &value) const
+{
+    bool ok = false;
+    const double v = value.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return value;
+    return v == std::trunc(v) && std::fabs(v) < 9e15 ? QString::number(qint64(v)) : QString::number(v);
+}
+
+QString TransferRun::titleOrComNo(int i) const
+{
+    const QString &title = m_p.store.def(i, Para::FTitle);
+    return title.isEmpty() ? QStringLiteral(" (") + m_p.store.def(i, Para::ComNo) + u')' : u' ' + title;
+}
+
+QString TransferRun::errorLine(int i) const
+{
+    const ParameterStore &s = m_p.store;
+    QString title = s.def(i, Para::FTitle);
+    QString name = s.def(i, Para::FName);
+    if (title.isEmpty() || title.startsWith(QLatin1String("Fb"))) {
+        if (!s.MainteFlag)
+            name = text("WorkingRep", "Buff", "Maintenance Parameter");
+        if (title.isEmpty())
+            title = s.def(i, Para::ComNo);
+    }
+    return title + QStringLiteral(": ") + name;
+}
+
+TransferRun::Decision TransferRun::ask(const QString &first)
+{
+    const Language &l = m_p.language;
+    const QString body = first + QStringLiteral("\n\n") + l.Messages({70, 71, 72});
+    switch (m_p.prompter.message(l.caption(), body, Prompter::Icon::Warning, Prompter::Buttons::AbortRetryIgnore)) {
+    case Prompter::Answer::Abort: return Decision::Abort;
+    case Prompter::Answer::Retry: return Decision::Retry;
+    default: return Decision::Ignore;
+    }
+}
+
+TransferRun::Decision TransferRun::askFailure(int i)
+{
+    if (!m_p.options.ParaErrDisp())
+        return Decision::Ignore;
+    const Language &l = m_p.language;
+    return ask(l.Message(68) + u'\n' + l.Message(69) + titleOrComNo(i));
+}
+
+TransferRun::Decision TransferRun::askDifference(int i)
+{
+    if (!m_p.options.CompMsgDisp())
+        return Decision::Ignore;
+    const Language &l = m_p.language;
+    return ask(l.Message(73) + u'\n' + l.Message(74) + titleOrComNo(i));
+}
+
+void TransferRun::setFlag(int i, const QString &flag)
+{
+    if (m_p.store.def(i, Para::Flag) == kOne)
+        return;
+    // An import changes the table only once every row is read.
+    if (kind() == Kind::Import)
+        m_pendingFlags[size_t(i)] = flag;
+    else
+        m_p.store.setDef(i, Para::Flag, flag);
+}
+
+void TransferRun::markGood(int i)
+{
+    setFlag(i, kZero);
+}
+
+void TransferRun::recordError(int i, QStringList &target, const QString &reason)
+{
+    setFlag(i, QStringLiteral("2"));
+    ++m_errors;
+    const QString line = errorLine(i);
+    target << line;
+    m_failures.push_back({i, m_p.store.def(i, Para::ComNo), line, reason});
+}
+
+void TransferRun::recordDifference(int i, qint64 driveRaw)
+{
+    ++m_differences;
+    const ParameterStore &s = m_p.store;
+    QString title = s.def(i, Para::FTitle);
+    if (title.size() == 2 || title.size() == 3)
+        title = QString(4 - title.size(), u' ') + title;
+    const double mul = m_p.conversion.mulOf(i);
+    const double table = s.val(i, UP::Value).trimmed().toDouble();
+    const QString drive = m_p.conversion.FormatDecimal(i, double(driveRaw) / mul).rightJustified(ColumnWidth);
+    const QString ours = m_p.conversion.FormatDecimal(i, table / mul).rightJustified(ColumnWidth);
+    m_report.ResultDisp << title + QStringLiteral(": ") + drive + QStringLiteral(" ,") + ours + QStringLiteral("  (")
+                               + s.def(i, Para::FName) + u')';
+}
+
+// ---------------------------------------------------------------- the rows
+
+TransferRun::Step TransferRun::withRetries(int i, QStringList &errorList, const std::function<Try(QString *)> &attempt)
+{
+    for (int retries = autoRetries;;) {
+        QString reason;
+        switch (attempt(&reason)) {
+        case Try::Done: return Step::Done;
+        case Try::Abort: return Step::Abort;
+        case Try::Again: continue;
+        case Try::Failed: break;
+        }
+        if (retries-- > 0)
+            continue;
+        m_lastReason = reason;
+        const Decision d = askFailure(i);
+        if (d == Decision::Abort)
+            return Step::Abort;
+        if (d == Decision::Retry)
+            continue;
+        recordError(i, errorList, reason);
+        return Step::Done;
+    }
+}
+
+TransferRun::Step TransferRun::importRow(int i, std::vector<QString> &values)
+{
+    const Transaction &t = m_p.comm.transaction();
+    return withRetries(i, m_report.ResultDisp, [&](QString *reason) {
+        const quint32 word = exchange(i, QString(), 'R');
+        if (t.CommErr) {
+            *reason = Frames::lineErrorText(t.lastError);
+            values[size_t(i)] = defaultText(i);
+            return Try::Failed;
+        }
+        values[size_t(i)] = importText(word, i);
+        markGood(i);
+        return Try::Done;
+    });
+}
+
+void TransferRun::runImport()
+{
+    m_report.ResultDisp << text("WorkingRep", "Info1", "* Communication Error Parameters");
+    std::vector<QString> values(size_t(qMax(0, m_p.store.count())));
+    m_pendingFlags.assign(values.size(), QString());
+    if (!visitRows([&](int i) { return importRow(i, values); }))
+        return; // the table stays as it was
+    commitImport(values);
+    if (m_p.state.choice.typeName == QLatin1String("QRB9"))
+        fixUpQrb9();
+    endOfRun();
+}
+
+void TransferRun::commitImport(const std::vector<QString> &values)
+{
+    ParameterStore &s = m_p.store;
+    const int limit = qMin(s.transferLimit, s.LastIndex());
+    for (int i = 0; i <= limit; ++i) {
+        s.setVal(i, UP::Value, values[size_t(i)]);
+        s.MarkChanged(s.def(i, Para::ComNo), values[size_t(i)]);
+        if (!m_pendingFlags[size_t(i)].isEmpty())
+            s.setDef(i, Para::Flag, m_pendingFlags[size_t(i)]);
+    }
+}
+
+void TransferRun::fixUpQrb9()
+{
+    ParameterStore &s = m_p.store;
+    const int fe08 = s.IndexOfComNo(QStringLiteral("FE08"));
+    const quint32 word = fe08 >= 0 ? exchange(fe08, QString(), 'R')
+                                   : m_p.comm.transaction().exchangeNumber(QStringLiteral("FE08"), 2, QString(), 'R');
+    if (m_p.comm.transaction().CommErr)
+        return;
+    const QString stored = fe08 >= 0 ? importText(word, fe08) : QString::number(word & 0xFFFFu);
+    if (fe08 >= 0)
+        s.setVal(fe08, UP::Value, stored);
+    // The drive's own rule compares the texts, so "1000" counts as below "300".
+    const int p0630 = s.IndexOfComNo(QStringLiteral("0630"));
+    if (p0630 >= 0 && stored < QLatin1String("300")) {
+        s.setVal(p0630, UP::Value, kZero);
+        s.MarkChanged(QStringLiteral("0630"), kZero);
+    }
+}
+
+TransferRun::Step TransferRun::exportRow(int i, char eepromCommand)
+{
+    ParameterStore &s = m_p.store;
+    if ((m_p.options.WriteNotChgPara() && s.val(i, UP::ChangeIndex) == kZero) || s.def(i, Para::Flag) == kOne)
+        return Step::Skipped;
+    const char command = s.def(i, Para::Memory) == QLatin1String("RAM") ? 'P' : eepromCommand;
+    const Transaction &t = m_p.comm.transaction();
+    return withRetries(i, m_report.ResultDisp, [&](QString *reason) {
+        const QString value = s.val(i, UP::Value);
+        const quint32 echo = exchange(i, value, command);
+        if (t.CommErr) {
+            *reason = Frames::lineErrorText(t.lastError);
+            return Try::Failed;
+        }
+        // A valid frame that echoes another value was refused by the drive.
+        const QString echoed = m_p.conversion.RawFromDrive(echo, i);
+        if (echoed != value) {
+            *reason = QStringLiteral("the drive answered %1 instead of %2").arg(echoed, value);
+            return Try::Failed;
+        }
+        markGood(i);
+        s.setVal(i, UP::WriteIndex, kZero);
+        s.setVal(i, UP::CommErrIndex, kZero);
+        return Try::Done;
+    });
+}
+
+void TransferRun::runExport()
+{
+    m_report.ResultDisp << text("WorkingRep", "Info1", "* Communication Error Parameters");
+    const char command = m_p.options.EEPWriteEnable() ? 'W' : 'P';
+    if (visitRows([&](int i) { return exportRow(i, command); }))
+        endOfRun();
+}
+
+TransferRun::Step TransferRun::compareRow(int i)
+{
+    const ParameterStore &s = m_p.store;
+    const Transaction &t = m_p.comm.transaction();
+    return withRetries(i, m_report.ResultBuff, [&](QString *reason) {
+        const quint32 word = exchange(i, QString(), 'R');
+        if (t.CommErr) {
+            *reason = Frames::lineErrorText(t.lastError);
+            return Try::Failed;
+        }
+        const QString drive = importText(word, i);
+        const QString table = normalised(s.val(i, UP::Value));
+        // The row at the display limit is shown in the table, so its difference counts too.
+        const bool visible = i <= s.displayLimit || s.MainteFlag;
+        if (drive == table || !visible) {
+            markGood(i);
+            return Try::Done;
+        }
+        m_lastReason = QStringLiteral("the drive holds %1, the table %2").arg(drive, table);
+        switch (askDifference(i)) {
+        case Decision::Abort: m_differences = 0; return Try::Abort;
+        case Decision::Retry: return Try::Again;
+        default: recordDifference(i, drive.toLongLong()); return Try::Done;
+        }
+    });
+}
+
+void TransferRun::runCompare()
+{
+    m_report.ResultDisp << text("WorkingRep", "Info2", "* Different Value Parameters") << headingLine(m_p.language);
+    m_report.ResultBuff << text("WorkingRep", "Info1", "* Communication Error Parameters");
+    if (visitRows([&](int i) { return compareRow(i); }))
+        endOfComparison();
+}
+
+// -------------------------------------------------------------------- ends
+
+void TransferRun::showEndText()
+{
+    m_progress.label = text("Working", "NoErrInfo", "Communication was finished without error.");
+    m_progress.noteVisible = false;
+    m_progress.startVisible = false;
+    m_progress.cancelVisible = false;
+    m_progress.okVisible = true;
+}
+
+void TransferRun::endOfRun()
+{
+    if (m_p.options.ParaResult() && m_errors == 0)
+        showEndText();
+    if (m_errors > 0)
+        autoSave();
+}
+
+void TransferRun::endOfComparison()
+{
+    if (m_differences == 0)
+        m_report.ResultDisp << text("WorkingRep", "Info3", "No Item.");
+    if (m_differences == 0 && m_errors == 0) {
+        showEndText();
+        if (m_p.options.CompResult()) {
+            m_progress.note = text("Working", "NoDiffInfo", "No Different Value.");
+            m_progress.noteVisible = true;
+        }
+    } else if (m_errors == 0) {
+        if (m_p.options.ParaResult())
+            showEndText();
+    } else {
+        m_report.ResultDisp << QString() << m_report.ResultBuff;
+    }
+    if (m_errors > 0 || m_differences > 0)
+        autoSave();
+}
+
+void TransferRun::autoSave()
+{
+    if (!m_p.options.active(EnvironmentOptions::Check::ParaSkipSave))
+        return;
+    m_savedPath = m_report.Button2Click(m_p.options, m_p.language, m_p.prompter, m_p.state.baseDir,
+                                        QDateTime::currentDateTime());
+}
+
+bool TransferRun::showResult() const
+{
+    if (!m_ran || m_aborted)
+        return false;
+    if (kind() != Kind::Compare)
+        return m_p.options.ParaResult() && m_errors > 0;
+    if (m_errors == 0 && m_differences == 0)
+        return false;
+    return m_p.options.CompResult() || (m_errors > 0 && m_p.options.ParaResult());
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDialog>
+
+class CommSetup;
+class EnvironmentOptions;
+class Language;
+class Prompter;
+class QPlainTextEdit;
+class QPushButton;
+class ResultReport;
+
+// The result window: the report of a run, with Print, Save and Copy.
+// One window per run, over the run's report.
+class TResultForm1 : public QDialog
+{
+    Q_OBJECT
+public:
+    // printEnabled: the main window's Print command is enabled; dir: the
+    // program's folder, where results are saved.
+    TResultForm1(const ResultReport &report, const Language &language, Prompter &prompter,
+                 const EnvironmentOptions &options, CommSetup &comm, const QString &dir, bool printEnabled,
+                 QWidget *parent = nullptr);
+
+    void Button1Click(); // print
+    void Button2Click(); // save
+    void PopRepCopyClick();
+
+    QPlainTextEdit *ResultDisp() const { return m_disp; }
+    QPushButton *printButton() const { return m_print; }
+    QPushButton *saveButton() const { return m_save; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void FormShow();
+
+    const ResultReport &m_report;
+    const Language &m_lang;
+    Prompter &m_prompter;
+    const EnvironmentOptions &m_options;
+    CommSetup &m_comm;
+    QString m_dir;
+    bool m_printEnabled;
+    QPlainTextEdit *m_disp;
+    QPushButton *m_print;
+    QPushButton *m_save;
+};

@@ -1,0 +1,245 @@
+// Selected-parameter import and export against the virtual drive: what the
+// table shows afterwards and what the drive received.
+#include "transfer/selectedtransfer.h"
+#include "transferrig.h"
+
+#include <QTest>
+
+using Col = ParameterTableModel::Column;
+
+class TestSelectedTransfer : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void importSelected_data();
+    void importSelected();
+    void exportSelected_data();
+    void exportSelected();
+    void exportSkipsRefusedRows();
+    void exportEntry_data();
+    void exportEntry();
+
+private:
+    // The drive never answers this number.
+    void silence(const QString &comNo);
+    SelectedTransfer transfer();
+    int rowOf(const char *comNo) const { return m_table->GridRowOfIndex(m_rig->indexOf(comNo)); }
+    ParameterTableModel::Range rangeOf(int row) const { return {row, row, Col::SetValue, Col::SetValue}; }
+
+    std::unique_ptr<TransferRig> m_rig;
+    std::unique_ptr<ParameterTableModel> m_table;
+};
+
+void TestSelectedTransfer::init()
+{
+    m_table.reset();
+    m_rig = std::make_unique<TransferRig>();
+    QString why;
+    QVERIFY2(m_rig->start(false, TransferRig::driveConfig(), &why), qPrintable(why));
+    TransferRig &r = *m_rig;
+    m_table = std::make_unique<ParameterTableModel>(r.env.store, *r.conv, r.env.lang, r.env.prompter, r.env.state);
+    m_table->ResetTable();
+}
+
+void TestSelectedTransfer::silence(const QString &comNo)
+{
+    m_table.reset();
+    VirtualDrive::Config config = TransferRig::driveConfig();
+    config.silent = QStringList{comNo};
+    QString why;
+    QVERIFY2(m_rig->start(false, config, &why), qPrintable(why));
+    TransferRig &r = *m_rig;
+    r.comm->settings.delay = 100;
+    r.comm->applyToTransaction();
+    m_table = std::make_unique<ParameterTableModel>(r.env.store, *r.conv, r.env.lang, r.env.prompter, r.env.state);
+    m_table->ResetTable();
+}
+
+SelectedTransfer TestSelectedTransfer::transfer()
+{
+    TransferRig &r = *m_rig;
+    return SelectedTransfer({{r.env.state, r.env.lang, r.env.prompter, r.env.store, *r.conv, r.options, *r.comm, r.guard},
+                             *m_table});
+}
+
+void TestSelectedTransfer::importSelected_data()
+{
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<QString>("flag");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("commErr");
+    QTest::addColumn<QString>("flagAfter");
+    QTest::newRow("read") << false << "0" << "6000" << "   60.00" << "0" << "0";
+    QTest::newRow("read after a failure") << false << "2" << "6000" << "   60.00" << "0" << "0";
+    // A failed read keeps the table's value instead of putting 0 there.
+    QTest::newRow("failed read") << true << "0" << "7500" << "   75.00" << "1" << "0";
+    QTest::newRow("never written") << false << "1" << "6000" << "   60.00" << "0" << "1";
+}
+
+void TestSelectedTransfer::importSelected()
+{
+    QFETCH(bool, fails);
+    QFETCH(QString, flag);
+    QFETCH(QString, value);
+    QFETCH(QString, shown);
+    QFETCH(QString, commErr);
+    QFETCH(QString, flagAfter);
+    if (fails)
+        silence(QStringLiteral("0011"));
+    TransferRig &r = *m_rig;
+    ParameterStore &store = r.env.store;
+    const int fh = r.indexOf("0011");
+    const int acc = r.indexOf("0009");
+    QVERIFY(r.drive->setValue(QStringLiteral("0011"), 6000));
+    QVERIFY(r.drive->setValue(QStringLiteral("0009"), 1234));
+    store.setVal(fh, UP::Value, QStringLiteral("7500"));
+    store.setDef(fh, Para::Flag, flag);
+    store.setVal(fh, UP::WriteIndex, QStringLiteral("1"));
+    store.setVal(acc, UP::SelectIndex, QStringLiteral("1")); // marked with Select
+    m_table->FillTable();
+    m_table->CurrentRow = rowOf("0011");
+    QVERIFY(transfer().ImportSelected({}));
+    QCOMPARE(store.val(fh, UP::Value), value);
+    QCOMPARE(m_table->text(rowOf("0011"), Col::SetValue), shown);
+    QCOMPARE(store.val(fh, UP::CommErrIndex), commErr);
+    QCOMPARE(store.def(fh, Para::Flag), flagAfter);
+    QCOMPARE(store.val(fh, UP::WriteIndex), QStringLiteral("0"));
+    QCOMPARE(store.val(fh, UP::OneSelectIndex), QStringLiteral("0"));
+    QCOMPARE(m_table->text(rowOf("0011"), Col::Changed), r.env.lang.Message(31));
+    // The Select mark stays; the row was read too.
+    QCOMPARE(store.val(acc, UP::Value), QStringLiteral("1234"));
+    QCOMPARE(store.val(acc, UP::SelectIndex), QStringLiteral("1"));
+    QVERIFY(r.env.prompter.shown().isEmpty());
+    QVERIFY(!r.guard.busy());
+}
+
+void TestSelectedTransfer::exportSelected_data()
+{
+    QTest::addColumn<QString>("comNo");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("eeprom");
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<qint64>("driveValue");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("hexIndex");
+    QTest::newRow("decimal") << "0011" << "75.5" << true << false << "W" << qint64(7550) << "   75.50" << "0";
+    QTest::newRow("to RAM") << "0011" << "75.5" << false << false << "P" << qint64(7550) << "   75.50" << "0";
+    QTest::newRow("hexadecimal") << "0006" << "h1F4" << true << false << "W" << qint64(500) << "h1F4" << "1";
+    QTest::newRow("capital H kept") << "0006" << "H1f4" << true << false << "W" << qint64(500) << "H1F4" << "1";
+    // No "RAM" rule for selected exports.
+    QTest::newRow("RAM parameter") << "0002" << "1" << true << false << "W" << qint64(1) << "       1" << "0";
+    QTest::newRow("failed write") << "0011" << "75.5" << true << true << "W" << qint64(8000) << "   80.00" << "0";
+}
+
+void TestSelectedTransfer::exportSelected()
+{
+    QFETCH(QString, comNo);
+    QFETCH(QString, typed);
+    QFETCH(bool, eeprom);
+    QFETCH(bool, fails);
+    QFETCH(QString, command);
+    QFETCH(qint64, driveValue);
+    QFETCH(QString, shown);
+    QFETCH(QString, hexIndex);
+    if (fails)
+        silence(comNo);
+    TransferRig &r = *m_rig;
+    ParameterStore &store = r.env.store;
+    const int i = store.IndexOfComNo(comNo);
+    const int row = m_table->GridRowOfIndex(i);
+    const QString before = store.val(i, UP::Value);
+    r.options.setEEPWriteEnable(eeprom);
+    m_table->setText(row, Col::SetValue, typed);
+    m_table->CurrentRow = row;
+    r.drive->clearRequestLog();
+    QVERIFY(transfer().ExportSelected({}));
+    const QList<VirtualDrive::Seen> log = r.drive->requestLog();
+    QVERIFY(!log.isEmpty());
+    QCOMPARE(QString(QChar::fromLatin1(log.last().command)), command);
+    QCOMPARE(log.last().comNo, comNo);
+    QCOMPARE(r.drive->value(comNo).value_or(-1), driveValue);
+    QCOMPARE(m_table->text(row, Col::SetValue), shown);
+    QCOMPARE(store.val(i, UP::HexIndex), hexIndex);
+    QCOMPARE(store.val(i, UP::Value), fails ? before : QString::number(driveValue));
+    QCOMPARE(store.val(i, UP::WriteIndex), fails ? QStringLiteral("1") : QStringLiteral("0"));
+    QCOMPARE(store.val(i, UP::CommErrIndex), fails ? QStringLiteral("1") : QStringLiteral("0"));
+    QCOMPARE(store.val(i, UP::OneSelectIndex), QStringLiteral("0"));
+    QVERIFY(r.env.prompter.shown().isEmpty());
+}
+
+void TestSelectedTransfer::exportSkipsRefusedRows()
+{
+    TransferRig &r = *m_rig;
+    ParameterStore &store = r.env.store;
+    // A range over 0007 (never written), 0008, 0009 (empty entry), 0010 and 0011.
+    const int top = rowOf("0007");
+    const int bottom = rowOf("0011");
+    QCOMPARE(store.def(r.indexOf("0007"), Para::Flag), QStringLiteral("1"));
+    m_table->setText(rowOf("0009"), Col::SetValue, QString());
+    m_table->setText(rowOf("0011"), Col::SetValue, QStringLiteral("70"));
+    m_table->CurrentRow = bottom;
+    r.drive->clearRequestLog();
+    QVERIFY(transfer().ExportSelected({top, bottom, Col::SetValue, Col::SetValue}));
+    QStringList written;
+    for (const VirtualDrive::Seen &s : r.drive->requestLog())
+        if (s.command != 'R')
+            written << s.comNo;
+    QCOMPARE(written, (QStringList{QStringLiteral("0008"), QStringLiteral("0010"), QStringLiteral("0011")}));
+    QCOMPARE(r.env.prompter.texts(), (QStringList{r.env.lang.Message(47), r.env.lang.Message(41)}));
+    QCOMPARE(r.env.prompter.shown().first().icon, Prompter::Icon::Error);
+    QCOMPARE(r.drive->value(QStringLiteral("0011")).value_or(-1), 7000);
+    // The empty cell shows the table's value again.
+    QCOMPARE(m_table->text(rowOf("0009"), Col::SetValue), r.conv->NormalText(r.value("0009"), r.indexOf("0009")));
+    QCOMPARE(store.val(r.indexOf("0007"), UP::OneSelectIndex), QStringLiteral("0"));
+}
+
+void TestSelectedTransfer::exportEntry_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<int>("message");
+    QTest::addColumn<qint64>("driveValue");
+    QTest::newRow("in range") << "60" << int(SelectedTransfer::EntryOutcome::Written) << 0 << qint64(6000);
+    QTest::newRow("above the limit") << "600" << int(SelectedTransfer::EntryOutcome::OutOfRange) << 42 << qint64(8000);
+    QTest::newRow("not a number") << "6-0" << int(SelectedTransfer::EntryOutcome::Dropped) << 43 << qint64(8000);
+    QTest::newRow("empty") << "" << int(SelectedTransfer::EntryOutcome::Dropped) << 41 << qint64(8000);
+    QTest::newRow("lone h") << "h" << int(SelectedTransfer::EntryOutcome::Dropped) << 41 << qint64(8000);
+}
+
+void TestSelectedTransfer::exportEntry()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, outcome);
+    QFETCH(int, message);
+    QFETCH(qint64, driveValue);
+    TransferRig &r = *m_rig;
+    ParameterStore &store = r.env.store;
+    const int row = rowOf("0011");
+    m_table->CurrentRow = row;
+    const QString original = m_table->text(row, Col::SetValue);
+    m_table->setText(row, Col::SetValue, typed);
+    r.drive->clearRequestLog();
+    QCOMPARE(int(transfer().ExportEntry(typed, original)), outcome);
+    QCOMPARE(r.drive->value(QStringLiteral("0011")).value_or(-1), driveValue);
+    QCOMPARE(r.env.prompter.texts(), message ? QStringList{r.env.lang.Message(message)} : QStringList());
+    if (outcome == int(SelectedTransfer::EntryOutcome::Written)) {
+        QCOMPARE(r.value("0011"), QStringLiteral("6000"));
+        QCOMPARE(store.UndoComNo, QStringList{QStringLiteral("0011")});
+        QCOMPARE(store.UndoVal, QStringList{QStringLiteral("8000")});
+        QCOMPARE(m_table->text(row, Col::Changed), r.env.lang.Message(31));
+    } else {
+        QVERIFY(store.UndoComNo.isEmpty());
+        bool wrote = false;
+        for (const VirtualDrive::Seen &s : r.drive->requestLog())
+            wrote = wrote || s.command != 'R';
+        QVERIFY(!wrote);
+    }
+    if (outcome == int(SelectedTransfer::EntryOutcome::Dropped))
+        QCOMPARE(m_table->text(row, Col::SetValue), original);
+}
+
+QTEST_GUILESS_MAIN(TestSelectedTransfer)
+#include "tst_selectedtransfer.moc"

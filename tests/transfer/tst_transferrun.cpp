@@ -1,0 +1,620 @@
+// The whole-table runs against the virtual drive on a pseudo-terminal,
+// in both protocols: what reaches the table, what reaches the drive, and
+// what the report and the progress window say.
+#include "transfer/transferrun.h"
+#include "transferrig.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+enum class Fault { Drop, Corrupt, WrongEcho };
+using Kind = ResultReport::Kind;
+
+QList<VirtualDrive::Seen> writesOf(const VirtualDrive &drive)
+{
+    QList<VirtualDrive::Seen> writes;
+    for (const VirtualDrive::Seen &s : drive.requestLog())
+        if (s.command != 'R' && s.comNo != QLatin1String("FB91"))
+            writes << s;
+    return writes;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(Prompter::Answer)
+Q_DECLARE_METATYPE(ResultReport::Kind)
+
+class TestTransferRun : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void importWholeTable_data();
+    void importWholeTable();
+    void signedSixteenBit_data();
+    void signedSixteenBit();
+    void faults_data();
+    void faults();
+    void exportSendsWhatTheRulesAsk_data();
+    void exportSendsWhatTheRulesAsk();
+    void exportRefusedValueIsAnError_data();
+    void exportRefusedValueIsAnError();
+    void comparisonReport_data();
+    void comparisonReport();
+    void differenceBox_data();
+    void differenceBox();
+    void endTexts_data();
+    void endTexts();
+    void entryChecks_data();
+    void entryChecks();
+    void qrb9FixUp_data();
+    void qrb9FixUp();
+    void automaticSave();
+
+private:
+    void startRig(bool modbus, const VirtualDrive::Config &config = TransferRig::driveConfig());
+    TransferRun::Parts parts();
+    // Sets a fault for the reply to the row after the one whose request
+    // the drive saw last, once.
+    void faultBefore(TransferRun &run, const QString &comNo, Fault fault);
+
+    std::unique_ptr<TransferRig> m_rig;
+};
+
+void TestTransferRun::startRig(bool modbus, const VirtualDrive::Config &config)
+{
+    m_rig = std::make_unique<TransferRig>();
+    QString why;
+    QVERIFY2(m_rig->start(modbus, config, &why), qPrintable(why));
+}
+
+TransferRun::Parts TestTransferRun::parts()
+{
+    TransferRig &r = *m_rig;
+    return {r.env.state, r.env.lang, r.env.prompter, r.env.store, *r.conv, r.options, *r.comm, r.guard};
+}
+
+void TestTransferRun::faultBefore(TransferRun &run, const QString &comNo, Fault fault)
+{
+    VirtualDrive &drive = *m_rig->drive;
+    const ParameterStore &store = m_rig->env.store;
+    const QString previous = store.def(store.IndexOfComNo(comNo) - 1, Para::ComNo);
+    auto done = std::make_shared<bool>(false);
+    run.pump = [&drive, previous, fault, done] {
+        const QList<VirtualDrive::Seen> log = drive.requestLog();
+        if (*done || log.isEmpty() || log.last().comNo != previous)
+            return;
+        *done = true;
+        switch (fault) {
+        case Fault::Drop: drive.dropReplies(1); break;
+        case Fault::Corrupt: drive.corruptReplies(1); break;
+        case Fault::WrongEcho: drive.wrongEchoReplies(1); break;
+        }
+    };
+}
+
+void TestTransferRun::importWholeTable_data()
+{
+    QTest::addColumn<bool>("modbus");
+    QTest::newRow("morvane") << false;
+    QTest::newRow("modbus") << true;
+}
+
+void TestTransferRun::importWholeTable()
+{
+    QFETCH(bool, modbus);
+    startRig(modbus);
+    TransferRig &r = *m_rig;
+    QVERIFY(r.drive->setValue(QStringLiteral("0011"), 6000));
+    QVERIFY(r.drive->setValue(QStringLiteral("0210"), -100));
+    QVERIFY(r.drive->setValue(QStringLiteral("0009"), 123456));
+    TransferRun run(parts());
+    QList<int> percents;
+    run.pump = [&] { percents << run.progress().percent; };
+    QCOMPARE(run.begin(Kind::Import), TransferRun::Entry::Ready);
+    QVERIFY(r.guard.busy());
+    QCOMPARE(run.progress().label, r.env.lang.Message(62));
+    QCOMPARE(r.env.store.transferLimit, r.env.store.LastIndex());
+    r.drive->clearRequestLog();
+    run.StBtnClick();
+    run.end();
+    QVERIFY(!r.guard.busy());
+    QCOMPARE(run.errors(), 0);
+    QVERIFY(!run.aborted());
+    QCOMPARE(r.value("0011"), QStringLiteral("6000"));
+    QCOMPARE(r.value("0210"), QStringLiteral("-100"));
+    // MODBUS carries the low 16 bits of a 32-bit parameter.
+    QCOMPARE(r.value("0009"), modbus ? QString::number(123456 & 0xFFFF) : QStringLiteral("123456"));
+    QCOMPARE(r.env.store.val(r.indexOf("0011"), UP::ChangeIndex), QStringLiteral("1"));
+    // One read per row, in row order.
+    const QList<VirtualDrive::Seen> log = r.drive->requestLog();
+    QCOMPARE(log.size(), r.env.store.count());
+    for (int i = 0; i < log.size(); ++i) {
+        QCOMPARE(log.at(i).command, 'R');
+        QCOMPARE(log.at(i).comNo, r.env.store.def(i, Para::ComNo));
+    }
+    QVERIFY(percents.size() > r.env.store.count());
+    QVERIFY(std::is_sorted(percents.begin(), percents.end()));
+    QCOMPARE(percents.last(), 100);
+    QCOMPARE(run.report().ResultDisp, QStringList{QStringLiteral("* Communication Error Parameters")});
+}
+
+void TestTransferRun::signedSixteenBit_data()
+{
+    QTest::addColumn<QString>("lvalue");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("signed") << "-100" << "-100";
+    QTest::newRow("unsigned") << "0" << "65436";
+}
+
+void TestTransferRun::signedSixteenBit()
+{
+    QFETCH(QString, lvalue);
+    QFETCH(QString, expected);
+    startRig(false);
+    TransferRig &r = *m_rig;
+    QVERIFY(r.drive->setValue(QStringLiteral("0210"), 0xFF9C));
+    r.env.store.setVal(r.indexOf("0210"), UP::LValue, lvalue);
+    TransferRun run(parts());
+    QCOMPARE(run.begin(Kind::Import), TransferRun::Entry::Ready);
+    run.StBtnClick();
+    QCOMPARE(r.value("0210"), expected);
+}
+
+void TestTransferRun::faults_data()
+{
+    QTest::addColumn<bool>("modbus");
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<Prompter::Answer>("answer");
+    const struct
+    {
+        const char *name;
+        Fault fault;
+    } faults[] = {{"dropped", Fault::Drop}, {"corrupted", Fault::Corrupt}, {"wrong echo", Fault::WrongEcho}};
+    const struct
+    {
+        const char *name;
+        Kind kind;
+    } kinds[] = {{"import", Kind::Import}, {"export", Kind::Export}, {"comparison", Kind::Compare}};
+    const struct
+    {
+        const char *name;
+        Prompter::Answer answer;
+    } answers[] = {{"Ignore", Prompter::Answer::Ignore}, {"Retry", Prompter::Answer::Retry}, {"Abort", Prompter::Answer::Abort}};
+    for (bool modbus : {false, true})
+        for (const auto &k : kinds)
+            for (const auto &f : faults)
+                for (const auto &a : answers)
+                    QTest::addRow("%s %s, %s reply, %s", modbus ? "modbus" : "morvane", k.name, f.name, a.name)
+                        << modbus << k.kind << f.fault << a.answer;
+}
+
+void TestTransferRun::faults()
+{
+    QFETCH(bool, modbus);
+    QFETCH(Kind, kind);
+    QFETCH(Fault, fault);
+    QFETCH(Prompter::Answer, answer);
+    startRig(modbus);
+    TransferRig &r = *m_rig;
+    ParameterStore &store = r.env.store;
+    const int fh = r.indexOf("0011");
+    QVERIFY(r.drive->setValue(QStringLiteral("0011"), 6000));
+    if (kind == Kind::Export)
+        store.setVal(fh, UP::Value, QStringLiteral("9000"));
+    r.options.setWriteNotChgPara(false);
+    r.options.setParaErrDisp(true);
+    r.env.prompter.queueAnswer(answer);
+    // A row that failed in an earlier run and reads well in this one.
+    store.setDef(r.indexOf("0006"), Para::Flag, QStringLiteral("2"));
+    QStringList before;
+    for (int i = 0; i < store.count(); ++i)
+        before << store.val(i, UP::Value) + u'/' + store.def(i, Para::Flag);
+
+    TransferRun run(parts());
+    QCOMPARE(run.begin(kind), TransferRun::Entry::Ready);
+    faultBefore(run, QStringLiteral("0011"), fault);
+    r.env.prompter.clear();
+    r.env.prompter.queueAnswer(answer);
+    run.StBtnClick();
+    run.end();
+
+    // The question names the row and offers the three ways out.
+    const Language &l = r.env.lang;
+    QCOMPARE(r.env.prompter.shown().size(), 1);
+    QCOMPARE(r.env.prompter.shown().first().buttons, Prompter::Buttons::AbortRetryIgnore);
+    QCOMPARE(r.env.prompter.shown().first().text,
+             l.Message(68) + u'\n' + l.Message(69) + QStringLiteral(" FH\n\n") + l.Messages({70, 71, 72}));
+    const QString errorLine = QStringLiteral("FH: Maximum frequency");
+    switch (answer) {
+    case Prompter::Answer::Ignore:
+        QCOMPARE(run.errors(), 1);
+        QCOMPARE(run.failures().front().comNo, QStringLiteral("0011"));
+        QCOMPARE(store.def(fh, Para::Flag), QStringLiteral("2"));
+        QVERIFY(run.report().ResultDisp.contains(errorLine));
+        if (kind == Kind::Import)
+            QCOMPARE(store.val(fh, UP::Value), store.def(fh, Para::Default));
+        if (kind == Kind::Export)
+            QCOMPARE(r.drive->value(QStringLiteral("0011")).value_or(-1), 9000);
+        if (kind == Kind::Compare)
+            QCOMPARE(run.report().ResultDisp.mid(run.report().ResultDisp.indexOf(QString())),
+                     (QStringList{QString(), QStringLiteral("* Communication Error Parameters"), errorLine}));
+        QVERIFY(run.showResult());
+        break;
+    case Prompter::Answer::Retry: {
+        QCOMPARE(run.errors(), 0);
+        // Exactly that row again, at once.
+        QStringList order;
+        for (const VirtualDrive::Seen &s : r.drive->requestLog())
+            order << s.comNo;
+        const qsizetype first = order.indexOf(QStringLiteral("0011"));
+        QCOMPARE(order.count(QStringLiteral("0011")), 2);
+        QCOMPARE(order.value(first + 1), QStringLiteral("0011"));
+        QCOMPARE(store.def(fh, Para::Flag), QStringLiteral("0"));
+        if (kind == Kind::Import)
+            QCOMPARE(store.val(fh, UP::Value), QStringLiteral("6000"));
+        if (kind == Kind::Export) {
+            QCOMPARE(r.drive->value(QStringLiteral("0011")).value_or(-1), 9000);
+            QCOMPARE(store.val(fh, UP::CommErrIndex), QStringLiteral("0"));
+        }
+        break;
+    }
+    default:
+        QVERIFY(run.aborted());
+        QCOMPARE(run.errors(), 0);
+        QVERIFY(!run.showResult());
+        QVERIFY(!run.keepsWindowOpen());
+        if (kind == Kind::Import) {
+            for (int i = 0; i < store.count(); ++i)
+                QCOMPARE(store.val(i, UP::Value) + u'/' + store.def(i, Para::Flag), before.at(i));
+            QVERIFY(!run.tableTouched());
+        }
+        // Nothing after the failed row was sent.
+        QCOMPARE(r.drive->requestLog().last().comNo, QStringLiteral("0011"));
+        break;
+    }
+    if (!run.aborted())
+        QCOMPARE(store.def(r.indexOf("0006"), Para::Flag), QStringLiteral("0"));
+    QVERIFY(!r.guard.busy());
+}
+
+void TestTransferRun::exportSendsWhatTheRulesAsk_data()
+{
+    QTest::addColumn<bool>("modbus");
+    QTest::addColumn<bool>("eeprom");
+    QTest::addColumn<bool>("changedOnly");
+    for (bool modbus : {false, true})
+        for (bool eeprom : {false, true})
+            for (bool changedOnly : {false, true})
+                QTest::addRow("%s, %s, %s", modbus ? "modbus" : "morvane", eeprom ? "EEPROM" : "RAM",
+                              changedOnly ? "changed only" : "all")
+                    << modbus << eeprom << changedOnly;
+}
+
+void TestTransferRun::exportSendsWhatTheRulesAsk()
+{
+    QFETCH(bool, modbus);
+    QFETCH(bool, eeprom);
+    QFETCH(bool, changedOnly);
+    startRig(modbus);
+    TransferRig &r = *m_rig;
+    ParameterStore &store = r.env.store;
+    // A changed EEPROM row, a changed RAM row and a changed row that may never be written.
+    const struct
+    {
+        const char *comNo;
+        const char *value;
+    } changes[] = {{"0011", "9000"}, {"0002", "1"}, {"0007", "2"}};
+    for (const auto &c : changes)
+        store.setVal(r.indexOf(c.comNo), UP::Value, QLatin1String(c.value));
+    for (int i = 0; i < store.count(); ++i)
+        store.MarkChanged(store.def(i, Para::ComNo), store.val(i, UP::Value));
+    QCOMPARE(store.def(r.indexOf("0007"), Para::Flag), QStringLiteral("1"));
+    QCOMPARE(store.def(r.indexOf("0002"), Para::Memory), QStringLiteral("RAM"));
+    r.options.setEEPWriteEnable(eeprom);
+    r.options.setWriteNotChgPara(changedOnly);
+
+    TransferRun run(parts());
+    QCOMPARE(run.begin(Kind::Export), TransferRun::Entry::Ready);
+    QCOMPARE(run.progress().noteVisible, changedOnly);
+    // Without maintenance mode the drive is locked and the run stops at the display limit.
+    QCOMPARE(store.transferLimit, store.displayLimit);
+    const QList<VirtualDrive::Seen> entry = r.drive->requestLog();
+    QCOMPARE(entry.last().comNo, QStringLiteral("FB91"));
+    QCOMPARE(entry.last().value, 0u);
+    r.drive->clearRequestLog();
+    run.StBtnClick();
+    QCOMPARE(run.errors(), 0);
+
+    QStringList expected;
+    QStringList sent;
+    for (int i = 0; i <= store.displayLimit; ++i) {
+        if (store.def(i, Para::Flag) == QLatin1String("1"))
+            continue;
+        if (changedOnly && store.val(i, UP::ChangeIndex) == QLatin1String("0"))
+            continue;
+        // MODBUS has one write function; the drive sees every write alike.
+        const bool ram = store.def(i, Para::Memory) == QLatin1String("RAM");
+        expected << QStringLiteral("%1 %2").arg(QChar::fromLatin1(!modbus && eeprom && !ram ? 'W' : 'P'),
+                                                store.def(i, Para::ComNo));
+    }
+    for (const VirtualDrive::Seen &s : writesOf(*r.drive))
+        sent << QStringLiteral("%1 %2").arg(QChar::fromLatin1(s.command), s.comNo);
+    QCOMPARE(sent, expected);
+    QVERIFY(!sent.join(u' ').contains(QLatin1String("0007")));
+    QCOMPARE(sent.contains(QStringLiteral("P 0002")), true);
+    QCOMPARE(r.drive->value(QStringLiteral("0011")).value_or(-1), 9000);
+    if (!modbus)
+        QCOMPARE(r.drive->eepromValue(QStringLiteral("0011")).value_or(-1), eeprom ? 9000 : 8000);
+    if (changedOnly)
+        QCOMPARE(sent.size(), 2);
+}
+
+void TestTransferRun::exportRefusedValueIsAnError_data()
+{
+    importWholeTable_data();
+}
+
+void TestTransferRun::exportRefusedValueIsAnError()
+{
+    QFETCH(bool, modbus);
+    startRig(modbus);
+    TransferRig &r = *m_rig;
+    // Above the limit: the drive keeps its value (MORVANE echoes it, MODBUS raises an exception).
+    r.env.store.setVal(r.indexOf("0011"), UP::Value, QStringLiteral("60000"));
+    r.env.store.setVal(r.indexOf("0011"), UP::WriteIndex, QStringLiteral("1"));
+    r.options.setWriteNotChgPara(false);
+    TransferRun run(parts());
+    QCOMPARE(run.begin(Kind::Export), TransferRun::Entry::Ready);
+    run.StBtnClick();
+    QCOMPARE(run.errors(), 1);
+    QCOMPARE(run.failures().front().comNo, QStringLiteral("0011"));
+    QCOMPARE(r.env.store.val(r.indexOf("0011"), UP::WriteIndex), QStringLiteral("1"));
+    QCOMPARE(r.drive->value(QStringLiteral("0011")).value_or(-1), 8000);
+    QVERIFY(r.env.prompter.shown().isEmpty()); // the option to ask is off
+}
+
+void TestTransferRun::comparisonReport_data()
+{
+    QTest::addColumn<bool>("modbus");
+    QTest::addColumn<bool>("mainte");
+    QTest::newRow("morvane") << false << false;
+    QTest::newRow("modbus") << true << false;
+    QTest::newRow("maintenance level") << false << true;
+}
+
+void TestTransferRun::comparisonReport()
+{
+    QFETCH(bool, modbus);
+    QFETCH(bool, mainte);
+    startRig(modbus);
+    TransferRig &r = *m_rig;
+    ParameterStore &store = r.env.store;
+    r.options.setSUMode(true);
+    store.MainteFlag = mainte;
+    // The table shows rows up to 0011; 0012 lies beyond.
+    store.displayLimit = r.indexOf("0011");
+    QVERIFY(r.drive->setValue(QStringLiteral("0006"), 600));
+    QVERIFY(r.drive->setValue(QStringLiteral("0009"), 1000));
+    QVERIFY(r.drive->setValue(QStringLiteral("0011"), 6000));
+    QVERIFY(r.drive->setValue(QStringLiteral("0012"), 5000));
+    store.setVal(r.indexOf("0009"), UP::Value, QStringLiteral("555"));
+    // The table as the drive holds it elsewhere, so only the rows above differ.
+    TransferRun import(parts());
+    QCOMPARE(import.begin(Kind::Import), TransferRun::Entry::Ready);
+    import.StBtnClick();
+    import.end();
+    QCOMPARE(import.errors(), 0);
+    store.setVal(r.indexOf("0006"), UP::Value, QStringLiteral("512"));
+    store.setVal(r.indexOf("0009"), UP::Value, QStringLiteral("555"));
+    store.setVal(r.indexOf("0011"), UP::Value, QStringLiteral("8000"));
+    store.setVal(r.indexOf("0012"), UP::Value, QStringLiteral("6000"));
+
+    TransferRun run(parts());
+    QCOMPARE(run.begin(Kind::Compare), TransferRun::Entry::Ready);
+    faultBefore(run, QStringLiteral("FB05"), Fault::Drop);
+    run.StBtnClick();
+
+    QStringList expected{
+        QStringLiteral("* Different Value Parameters"),
+        QStringLiteral("        Inverter     DXK740R  Title"),
+        QStringLiteral("  FM:        600 ,       512  (Meter adjustment)"),
+        QStringLiteral(" ACC:      10.00 ,      5.55  (Acceleration time 1)"),
+        QStringLiteral("  FH:      60.00 ,     80.00  (Maximum frequency)"),
+    };
+    if (mainte)
+        expected << QStringLiteral("  UL:      50.00 ,     60.00  (Upper limit frequency)");
+    expected << QString() << QStringLiteral("* Communication Error Parameters")
+             << (mainte ? QStringLiteral("Fb05: Inverter form code") : QStringLiteral("Fb05: Maintenance Parameter"));
+    QCOMPARE(run.report().ResultDisp, expected);
+    QCOMPARE(run.differences(), mainte ? 4 : 3);
+    QCOMPARE(run.errors(), 1);
+    // Comparing changes no value.
+    QCOMPARE(r.value("0009"), QStringLiteral("555"));
+}
+
+void TestTransferRun::differenceBox_data()
+{
+    QTest::addColumn<QList<Prompter::Answer>>("answers");
+    QTest::addColumn<int>("reads");       // of the differing row
+    QTest::addColumn<int>("differences");
+    QTest::addColumn<bool>("aborted");
+    using A = Prompter::Answer;
+    QTest::newRow("Ignore records it") << QList<A>{A::Ignore} << 1 << 1 << false;
+    QTest::newRow("Retry reads again") << QList<A>{A::Retry, A::Ignore} << 2 << 1 << false;
+    QTest::newRow("Abort ends the run") << QList<A>{A::Abort} << 1 << 0 << true;
+}
+
+void TestTransferRun::differenceBox()
+{
+    QFETCH(QList<Prompter::Answer>, answers);
+    QFETCH(int, reads);
+    QFETCH(int, differences);
+    QFETCH(bool, aborted);
+    startRig(false);
+    TransferRig &r = *m_rig;
+    r.options.setCompMsgDisp(true);
+    QVERIFY(r.drive->setValue(QStringLiteral("0011"), 6000));
+    TransferRun run(parts());
+    QCOMPARE(run.begin(Kind::Compare), TransferRun::Entry::Ready);
+    r.drive->clearRequestLog();
+    for (Prompter::Answer a : answers)
+        r.env.prompter.queueAnswer(a);
+    run.StBtnClick();
+    const Language &l = r.env.lang;
+    const QString box = l.Message(73) + u'\n' + l.Message(74) + QStringLiteral(" FH\n\n") + l.Messages({70, 71, 72});
+    QCOMPARE(r.env.prompter.texts(), QStringList(answers.size(), box));
+    int seen = 0;
+    for (const VirtualDrive::Seen &s : r.drive->requestLog())
+        seen += s.comNo == QLatin1String("0011") ? 1 : 0;
+    QCOMPARE(seen, reads);
+    QCOMPARE(run.differences(), differences);
+    QCOMPARE(run.aborted(), aborted);
+    QCOMPARE(run.showResult(), !aborted);
+    QCOMPARE(run.report().ResultDisp.contains(QStringLiteral("  FH:      60.00 ,     80.00  (Maximum frequency)")),
+             !aborted);
+}
+
+void TestTransferRun::endTexts_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<bool>("paraResult");
+    QTest::addColumn<bool>("compResult");
+    QTest::addColumn<bool>("failRow");
+    QTest::addColumn<bool>("differ");
+    QTest::addColumn<bool>("keepsOpen");
+    QTest::addColumn<bool>("noteVisible");
+    QTest::addColumn<bool>("showResult");
+    QTest::newRow("import, no error") << Kind::Import << true << true << false << false << true << false << false;
+    QTest::newRow("import, error") << Kind::Import << true << true << true << false << false << false << true;
+    QTest::newRow("import, error, no result display") << Kind::Import << false << true << true << false << false << false << false;
+    QTest::newRow("import, quiet") << Kind::Import << false << true << false << false << false << false << false;
+    QTest::newRow("comparison, nothing found") << Kind::Compare << true << true << false << false << true << true << false;
+    QTest::newRow("comparison, nothing found, no result display") << Kind::Compare << true << false << false << false << true << false << false;
+    QTest::newRow("comparison, difference") << Kind::Compare << true << true << false << true << true << false << true;
+    QTest::newRow("comparison, difference, no comm. result") << Kind::Compare << false << true << false << true << false << false << true;
+    QTest::newRow("comparison, error") << Kind::Compare << true << true << true << false << false << false << true;
+}
+
+void TestTransferRun::endTexts()
+{
+    QFETCH(Kind, kind);
+    QFETCH(bool, paraResult);
+    QFETCH(bool, compResult);
+    QFETCH(bool, failRow);
+    QFETCH(bool, differ);
+    QFETCH(bool, keepsOpen);
+    QFETCH(bool, noteVisible);
+    QFETCH(bool, showResult);
+    startRig(false);
+    TransferRig &r = *m_rig;
+    r.options.setParaResult(paraResult);
+    r.options.setCompResult(compResult);
+    if (differ)
+        QVERIFY(r.drive->setValue(QStringLiteral("0011"), 6000));
+    TransferRun run(parts());
+    QCOMPARE(run.begin(kind), TransferRun::Entry::Ready);
+    if (failRow)
+        faultBefore(run, QStringLiteral("0011"), Fault::Drop);
+    run.StBtnClick();
+    QCOMPARE(run.keepsWindowOpen(), keepsOpen);
+    QCOMPARE(run.progress().noteVisible, noteVisible);
+    QCOMPARE(run.showResult(), showResult);
+    if (keepsOpen) {
+        QCOMPARE(run.progress().label, QStringLiteral("Communication was finished without error."));
+        QVERIFY(!run.progress().startVisible && !run.progress().cancelVisible);
+    }
+    if (noteVisible)
+        QCOMPARE(run.progress().note, QStringLiteral("No Different Value."));
+    if (kind == Kind::Compare && !differ && !failRow)
+        QCOMPARE(run.report().ResultDisp.last(), QStringLiteral("No Item."));
+}
+
+void TestTransferRun::entryChecks_data()
+{
+    QTest::addColumn<QString>("drive");
+    QTest::addColumn<int>("entry");
+    QTest::newRow("specially set up") << "special" << int(TransferRun::Entry::SpecialSetup);
+    QTest::newRow("no answer") << "silent" << int(TransferRun::Entry::NoConnection);
+    QTest::newRow("line busy") << "busy" << int(TransferRun::Entry::Busy);
+}
+
+void TestTransferRun::entryChecks()
+{
+    QFETCH(QString, drive);
+    QFETCH(int, entry);
+    VirtualDrive::Config config = TransferRig::driveConfig();
+    config.special = drive == QLatin1String("special");
+    if (drive == QLatin1String("silent"))
+        config.silent = QStringList{QStringLiteral("0000")};
+    startRig(false, config);
+    TransferRig &r = *m_rig;
+    r.comm->settings.delay = 100;
+    r.comm->applyToTransaction();
+    if (drive == QLatin1String("busy"))
+        QVERIFY(r.guard.tryAcquire());
+    TransferRun run(parts());
+    QCOMPARE(int(run.begin(Kind::Import)), entry);
+    QCOMPARE(r.guard.busy(), drive == QLatin1String("busy"));
+    // Nothing was written to the drive; only the missing drive is told.
+    QVERIFY(writesOf(*r.drive).isEmpty());
+    QCOMPARE(r.env.prompter.texts(), drive == QLatin1String("silent") ? QStringList{r.env.lang.Message(4)} : QStringList());
+    if (drive == QLatin1String("busy"))
+        QVERIFY(r.drive->requestLog().isEmpty());
+}
+
+void TestTransferRun::qrb9FixUp_data()
+{
+    QTest::addColumn<int>("fe08");
+    QTest::addColumn<QString>("expected0630");
+    // The drive's rule compares texts: "1000" sorts before "300", "500" after.
+    QTest::newRow("1000") << 1000 << "0";
+    QTest::newRow("500") << 500 << "40";
+    QTest::newRow("250") << 250 << "0";
+}
+
+void TestTransferRun::qrb9FixUp()
+{
+    QFETCH(int, fe08);
+    QFETCH(QString, expected0630);
+    startRig(false, TransferRig::driveConfig(QStringLiteral("QRB9")));
+    TransferRig &r = *m_rig;
+    QVERIFY(r.drive->setValue(QStringLiteral("0630"), 40));
+    QVERIFY(r.drive->setValue(QStringLiteral("FE08"), fe08));
+    TransferRun run(parts());
+    QCOMPARE(run.begin(Kind::Import), TransferRun::Entry::Ready);
+    run.StBtnClick();
+    QCOMPARE(run.errors(), 0);
+    QCOMPARE(r.value("FE08"), QString::number(fe08));
+    QCOMPARE(r.value("0630"), expected0630);
+}
+
+void TestTransferRun::automaticSave()
+{
+    startRig(false);
+    TransferRig &r = *m_rig;
+    r.options.setParaResult(false);
+    r.options.setParaSkipSave(true);
+    QVERIFY(r.options.active(EnvironmentOptions::Check::ParaSkipSave));
+    TransferRun run(parts());
+    QCOMPARE(run.begin(Kind::Import), TransferRun::Entry::Ready);
+    faultBefore(run, QStringLiteral("0011"), Fault::Corrupt);
+    run.StBtnClick();
+    QCOMPARE(run.errors(), 1);
+    const QFileInfo saved(run.savedPath());
+    QCOMPARE(saved.absolutePath(), QFileInfo(r.tmp.path()).absoluteFilePath());
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{1,2}d\\d{1,2}h\\d{1,2}m\\d{1,2}s\\.txt$")).match(saved.fileName()).hasMatch(),
+             qPrintable(saved.fileName()));
+    QFile file(saved.filePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()),
+             QStringLiteral("* Communication Error Parameters\nFH: Maximum frequency\n"));
+    QVERIFY(r.env.prompter.fileRequests().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestTransferRun)
+#include "tst_transferrun.moc"

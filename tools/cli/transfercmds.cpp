@@ -1,0 +1,169 @@
+#include "transfercmds.h"
+
+#include "clisession.h"
+#include "files/parameterfile.h"
+#include "transfer/transferrun.h"
+
+#include <cstdio>
+
+namespace {
+
+const QString kOnError = QStringLiteral("on-error");
+const QString kRetries = QStringLiteral("retries");
+
+// The per-row question has no one to ask: --on-error answers it.
+bool applyErrorPolicy(CliSession &s, const QCommandLineParser &p, int *retries)
+{
+    const QString policy = p.value(kOnError).toLower();
+    if (policy != QLatin1String("ignore") && policy != QLatin1String("abort")) {
+        printError(QStringLiteral("--on-error: ignore or abort."));
+        return false;
+    }
+    // Abort asks, and the CLI's prompter answers Abort; ignore records quietly.
+    s.options.setParaErrDisp(policy == QLatin1String("abort"));
+    // Differences are always listed in the report, never asked about.
+    s.options.setCompMsgDisp(false);
+    bool ok = false;
+    *retries = p.value(kRetries).toInt(&ok);
+    if (!ok || *retries < 0 || *retries > 10) {
+        printError(QStringLiteral("--retries: a number from 0 to 10."));
+        return false;
+    }
+    return true;
+}
+
+void reportFailures(const TransferRun &run)
+{
+    for (const TransferRun::Failure &f : run.failures())
+        printError(QStringLiteral("%1 %2: %3").arg(f.comNo, f.line, f.reason));
+    if (run.aborted()) {
+        const TransferRun::Failure &f = run.abortedAt();
+        printError(QStringLiteral("Stopped at %1 %2: %3 (--on-error abort).").arg(f.comNo, f.line, f.reason));
+    }
+}
+
+// The entry checks and the run; CliOk when it ran (whatever the rows did).
+int runWholeTable(CliSession &s, const QCommandLineParser &p, ResultReport::Kind kind, TransferRun &run)
+{
+    int retries = 0;
+    if (!applyErrorPolicy(s, p, &retries))
+        return CliBadInput;
+    run.autoRetries = retries;
+    s.choosePorts(p);
+    // The special-setup warning is shown once, on stderr.
+    s.comm->ParaTableAct = true;
+    s.comm->DrvChkAct = true;
+    s.comm->DrvChkd = false;
+    switch (run.begin(kind)) {
+    case TransferRun::Entry::Ready: break;
+    case TransferRun::Entry::SpecialSetup:
+        if (!s.comm->DrvChkd) // warned already when DrvChkd is set
+            printError(s.language.Messages({100, 101}));
+        return CliCommError;
+    default: return CliCommError;
+    }
+    run.StBtnClick();
+    run.end();
+    reportFailures(run);
+    return CliOk;
+}
+
+bool readFile(CliSession &s, const QString &path)
+{
+    ParameterFile file(s.state, s.language, s.prompter, s.store);
+    if (file.ReadParameterFile(path) != ParameterFile::Result::Opened) {
+        printError(QStringLiteral("%1: not opened.").arg(path));
+        return false;
+    }
+    return true;
+}
+
+TransferRun::Parts partsOf(CliSession &s)
+{
+    return {s.state, s.language, s.prompter, s.store, *s.conversion, s.options, *s.comm, s.guard};
+}
+
+} // namespace
+
+void addTransferOptions(QCommandLineParser &p)
+{
+    p.addOptions({
+        {{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("import: the parameter file to write."),
+         QStringLiteral("FILE")},
+        {QStringLiteral("ram"), QStringLiteral("export: write to RAM only (command P).")},
+        {QStringLiteral("changed-only"), QStringLiteral("export: only parameters that differ from their default.")},
+        {QStringLiteral("all"), QStringLiteral("export: every parameter.")},
+        {kOnError,
+         QStringLiteral("import, export, compare: what a failed row does: ignore (record it, go on; default) or "
+                        "abort (stop the run; an import writes nothing)."),
+         QStringLiteral("ignore|abort"), QStringLiteral("ignore")},
+        {kRetries, QStringLiteral("import, export, compare: exchange a failed row again N times first (default 0)."),
+         QStringLiteral("N"), QStringLiteral("0")},
+    });
+}
+
+int cmdImport(CliSession &s, const QCommandLineParser &p, const QStringList &args)
+{
+    const QString output = p.value(QStringLiteral("output"));
+    if (!args.isEmpty() || output.isEmpty()) {
+        printError(QStringLiteral("usage: import -o FILE.dxk"));
+        return CliBadInput;
+    }
+    TransferRun run(partsOf(s));
+    const int status = runWholeTable(s, p, ResultReport::Import, run);
+    if (status != CliOk)
+        return status;
+    if (run.aborted())
+        return CliCommError;
+    QString error;
+    ParameterFile file(s.state, s.language, s.prompter, s.store);
+    if (!file.WriteParameterFile(output, s.options.SaveNotChgPara(), &error)) {
+        printError(QStringLiteral("%1: %2").arg(output, error));
+        return CliBadInput;
+    }
+    if (run.errors() > 0) {
+        printError(QStringLiteral("%1 parameters could not be read; the file holds their defaults.").arg(run.errors()));
+        return CliCommError;
+    }
+    return CliOk;
+}
+
+int cmdExport(CliSession &s, const QCommandLineParser &p, const QStringList &args)
+{
+    if (args.size() != 1 || (p.isSet(QStringLiteral("eeprom")) && p.isSet(QStringLiteral("ram")))
+        || (p.isSet(QStringLiteral("changed-only")) && p.isSet(QStringLiteral("all")))) {
+        printError(QStringLiteral("usage: export FILE.dxk [--eeprom|--ram] [--changed-only|--all]"));
+        return CliBadInput;
+    }
+    if (!readFile(s, args.first()))
+        return CliBadInput;
+    if (p.isSet(QStringLiteral("eeprom")) || p.isSet(QStringLiteral("ram")))
+        s.options.setEEPWriteEnable(p.isSet(QStringLiteral("eeprom")));
+    if (p.isSet(QStringLiteral("changed-only")) || p.isSet(QStringLiteral("all")))
+        s.options.setWriteNotChgPara(p.isSet(QStringLiteral("changed-only")));
+    TransferRun run(partsOf(s));
+    const int status = runWholeTable(s, p, ResultReport::Export, run);
+    if (status != CliOk)
+        return status;
+    return run.aborted() || run.errors() > 0 ? CliCommError : CliOk;
+}
+
+int cmdCompare(CliSession &s, const QCommandLineParser &p, const QStringList &args)
+{
+    if (args.size() != 1) {
+        printError(QStringLiteral("usage: compare FILE.dxk"));
+        return CliBadInput;
+    }
+    if (!readFile(s, args.first()))
+        return CliBadInput;
+    TransferRun run(partsOf(s));
+    const int status = runWholeTable(s, p, ResultReport::Compare, run);
+    if (status != CliOk)
+        return status;
+    if (!run.aborted())
+        for (const QString &line : run.report().ResultDisp)
+            std::printf("%s\n", line.toUtf8().constData());
+    if (run.aborted() || run.errors() > 0)
+        return CliCommError;
+    return run.differences() > 0 ? CliDifferent : CliOk;
+}
