@@ -8,6 +8,7 @@
 #include "app/tdxkoption_window.h"
 #include "app/tmain_window.h"
 #include "comm/clock.h"
+#include "comm/lineguard.h"
 #include "comm/commsetup.h"
 #include "comm/seriallink.h"
 #include "comm/trsset_window.h"
@@ -18,6 +19,7 @@
 #include "model/parameterstore.h"
 #include "model/ttype_window.h"
 #include "model/typeselection.h"
+#include "transfer/transfercommands.h"
 
 #include <QApplication>
 #include <QDir>
@@ -134,6 +136,9 @@ int main(int argc, char **argv)
                                         return word;
                                     });
     main.setParameterWindow(&tableWindow);
+    LineGuard guard;
+    TransferCommands transfers(state, language, prompter, store, conversion, table, comm, options, guard, &main);
+    main.setTransferCommands(&transfers, &guard);
 
     if (fileOpened)
         files.openedOnCommandLine(QDir(state.loadDir).filePath(state.loadFileName), startup.openedCaption());

@@ -13,6 +13,8 @@
 #include "startup.h"
 #include "tdxkoption_window.h"
 #include "tversion_window.h"
+#include "comm/lineguard.h"
+#include "transfer/transfercommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -179,13 +181,16 @@ void TMain::buildMenus()
                       "ToolBredo"});
     addCommand(para, {"PopCopy2", "Menu24", "Copy", QKeySequence(Qt::CTRL | Qt::Key_C)});
     para->addSeparator();
-    addCommand(para, {"DownLoad", "Menu25", "Parameter Import", {}, "ToolB12", "Parameter Import", "ToolBpr"});
-    addCommand(para, {"UpLoad", "Menu26", "Parameter Export", {}, "ToolB13", "Parameter Export", "ToolBpw"});
+    addCommand(para, {"DownLoad", "Menu25", "Parameter Import", {}, "ToolB12", "Parameter Import", "ToolBpr",
+                      &TMain::DownLoadClick});
+    addCommand(para, {"UpLoad", "Menu26", "Parameter Export", {}, "ToolB13", "Parameter Export", "ToolBpw",
+                      &TMain::UpLoadClick});
     addCommand(para, {"PopDownLoad2", "Menu27", "Selected Parameter Import", QKeySequence(Qt::Key_F3), "ToolB14",
-                      "Selected Parameter Import", "ToolBpsr"});
+                      "Selected Parameter Import", "ToolBpsr", &TMain::PopDownLoad2Click});
     addCommand(para, {"PopUpLoad2", "Menu28", "Selected Parameter Export", QKeySequence(Qt::Key_F2), "ToolB15",
-                      "Selected Parameter Export", "ToolBpsw"});
-    addCommand(para, {"PopComp", "Menu2j", "Parameter Comparison", {}, "ToolB21", "Parameter Comparison", "ToolBpcp"});
+                      "Selected Parameter Export", "ToolBpsw", &TMain::PopUpLoad2Click});
+    addCommand(para, {"PopComp", "Menu2j", "Parameter Comparison", {}, "ToolB21", "Parameter Comparison", "ToolBpcp",
+                      &TMain::PopCompClick});
     para->addSeparator();
     addCommand(para, {"PopChgDisp2", "Menu29", "'Changed' Only", {}, nullptr, nullptr, nullptr, nullptr, true});
     addCommand(para, {"PopCVDisp2", "Menu2l", "Current/Voltage", {}, "ToolB24", "Current/Voltage", "ToolBCV", nullptr,
@@ -266,8 +271,9 @@ void TMain::buildToolBar()
 QList<QAction *> TMain::tableMenuActions() const
 {
     QList<QAction *> list;
-    for (const char *name : {"PopCopy2", "", "PopChgDisp2", "PopCVDisp2", "PopQuick2", "", "PopSlct2", "PopSlctUnlock2",
-                             "PopBlind2", "PopDisp2", "", "PopHexDisp2", "PopDecDisp2", "", "PopParaHelp2", "PopFind2"})
+    for (const char *name : {"PopCopy2", "", "PopDownLoad2", "PopUpLoad2", "", "PopChgDisp2", "PopCVDisp2", "PopQuick2", "",
+                             "PopSlct2", "PopSlctUnlock2", "PopBlind2", "PopDisp2", "", "PopHexDisp2", "PopDecDisp2", "",
+                             "PopParaHelp2", "PopFind2"})
         list << (*name ? action(QLatin1String(name)) : nullptr);
     return list;
 }
@@ -301,7 +307,7 @@ void TMain::refreshLineCommands()
 {
     const bool idle = !m_lineBusy;
     for (const QString &name : kTransferCommands)
-        action(name)->setEnabled(idle && m_comm.transferCommandsEnabled() && action(name)->property("wired").toBool());
+        action(name)->setEnabled(idle && m_transfers && m_comm.transferCommandsEnabled());
     for (const QString &name : kBusyBlocked)
         action(name)->setEnabled(idle);
     action(QStringLiteral("ParaSaveOverWrite"))->setEnabled(idle && m_files.saveEnabled());
@@ -349,13 +355,21 @@ void TMain::setParameterWindow(TParameter *window)
     forward("PopParaHelp2", &TParameter::PopParaHelpClick);
     forward("PopFind2", &TParameter::PopFindClick);
     window->setPopupActions(tableMenuActions());
+    // Every short-cut works while the table has the focus, not only those
+    // of its pop-up menu.
+    for (QAction *a : std::as_const(m_actions))
+        if (!a->shortcut().isEmpty() && !tableMenuActions().contains(a))
+            window->addAction(a);
     connect(window, &TParameter::commandsChanged, this, &TMain::refreshTableCommands);
     connect(window, &TParameter::undoRedoChanged, this, [this](bool canUndo, bool canRedo) {
         m_canUndo = canUndo;
         m_canRedo = canRedo;
         refreshTableCommands();
     });
-    connect(window, &TParameter::activeChanged, this, [this](bool active) { m_tableActive = active; });
+    connect(window, &TParameter::activeChanged, this, [this](bool active) {
+        m_tableActive = active;
+        m_comm.ParaTableAct = active;
+    });
     connect(window, &TParameter::shownChanged, this,
             [this](bool shown) { action(QStringLiteral("ParameterEditor"))->setEnabled(!shown); });
     connect(window, &TParameter::fileDropped, this, [this](const QString &path) {
@@ -363,6 +377,64 @@ void TMain::setParameterWindow(TParameter *window)
             m_files.openDropped(path);
     });
     refreshTableCommands();
+}
+
+void TMain::setTransferCommands(TransferCommands *transfers, LineGuard *guard)
+{
+    m_transfers = transfers;
+    connect(guard, &LineGuard::busyChanged, this, &TMain::setLineBusy);
+    connect(transfers, &TransferCommands::focusGrid, this, [this] {
+        if (m_tableWindow && m_tableWindow->isVisible()) {
+            m_tableWindow->activateWindow();
+            m_tableWindow->setFocus();
+        }
+    });
+    transfers->printEnabled = [this] { return action(QStringLiteral("Print"))->isEnabled(); };
+    refreshLineCommands();
+}
+
+void TMain::DownLoadClick()
+{
+    if (action(QStringLiteral("DownLoad"))->isEnabled())
+        m_transfers->DownLoadClick();
+}
+
+void TMain::UpLoadClick()
+{
+    if (action(QStringLiteral("UpLoad"))->isEnabled())
+        m_transfers->UpLoadClick();
+}
+
+void TMain::PopCompClick()
+{
+    if (action(QStringLiteral("PopComp"))->isEnabled())
+        m_transfers->PopCompClick();
+}
+
+void TMain::PopDownLoad2Click()
+{
+    if (!action(QStringLiteral("PopDownLoad2"))->isEnabled() || !m_tableWindow)
+        return;
+    m_tableWindow->editor().abandon();
+    m_transfers->PopDownLoad2Click(m_tableWindow->selection());
+}
+
+void TMain::PopUpLoad2Click()
+{
+    if (!action(QStringLiteral("PopUpLoad2"))->isEnabled() || !m_tableWindow)
+        return;
+    ParameterEditor &editor = m_tableWindow->editor();
+    if (!editor.Editing() || editor.TypedText().isEmpty()) {
+        m_transfers->PopUpLoad2Click(m_tableWindow->selection());
+        return;
+    }
+    const auto outcome = m_transfers->PopUpLoad2Entry(
+        editor.TypedText(), editor.OriginalText(),
+        [&editor](int index, const QString &oldValue) { editor.RecordUndo(index, oldValue); });
+    if (outcome == SelectedTransfer::EntryOutcome::Written)
+        editor.endEntry();
+    else if (outcome == SelectedTransfer::EntryOutcome::Dropped)
+        editor.abandon();
 }
 
 void TMain::ParameterEditorClick()

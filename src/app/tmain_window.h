@@ -13,7 +13,9 @@ class ParameterStore;
 class ParameterTableModel;
 class Startup;
 class TDXKOption;
+class LineGuard;
 class TParameter;
+class TransferCommands;
 class TRSset;
 class QAction;
 class QToolBar;
@@ -45,6 +47,9 @@ public:
     // The Parameter Table window: the Parameter menu forwards to it, its
     // pop-up menu shares this window's actions.
     void setParameterWindow(TParameter *window);
+    // The import, export and comparison commands, and the guard their runs
+    // hold: while it is held, nothing else may touch the line.
+    void setTransferCommands(TransferCommands *transfers, LineGuard *guard);
     bool parameterTableActive() const { return m_tableActive; }
 
     // Whether a printer was found (the printing commands depend on it).
@@ -64,6 +69,11 @@ public:
     void ToolBlineClick();
     void MMItoolsSettingClick();
     void VersionClick();
+    void DownLoadClick();
+    void UpLoadClick();
+    void PopDownLoad2Click();
+    void PopUpLoad2Click();
+    void PopCompClick();
     void ParameterEditorClick();
     void MMItoolsHelpClick();
 
@@ -102,6 +112,7 @@ private:
     QToolBar *m_toolBar = nullptr;
     QToolButton *m_toolBline = nullptr;
     TParameter *m_tableWindow = nullptr;
+    TransferCommands *m_transfers = nullptr;
     bool m_tableActive = false;
     bool m_canUndo = false;
     bool m_canRedo = false;

@@ -105,6 +105,12 @@ void ParameterEditor::abandon()
     m_editing = false;
 }
 
+void ParameterEditor::endEntry()
+{
+    m_typed.clear();
+    m_editing = false;
+}
+
 void ParameterEditor::click(int selectionTop)
 {
     abandon();

@@ -44,6 +44,9 @@ public:
     void click(int selectionTop);
     // Abandons a running edit: the cell shows its text from before.
     void abandon();
+    // Ends a running edit whose value went elsewhere (to the drive): the
+    // cell keeps what it shows now.
+    void endEntry();
 
     bool Editing() const { return m_editing; }
     const QString &TypedText() const { return m_typed; }

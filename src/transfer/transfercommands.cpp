@@ -83,6 +83,18 @@ void TransferCommands::PopDownLoad2Click(const ParameterTableModel::Range &selec
     runSelected([&](SelectedTransfer &t) { t.ImportSelected(selection); });
 }
 
+std::optional<SelectedTransfer::EntryOutcome>
+TransferCommands::PopUpLoad2Entry(const QString &typedText, const QString &originalText,
+                                  const std::function<void(int index, const QString &oldValue)> &recordUndo)
+{
+    std::optional<SelectedTransfer::EntryOutcome> outcome;
+    runSelected([&](SelectedTransfer &t) {
+        t.recordUndo = recordUndo;
+        outcome = t.ExportEntry(typedText, originalText);
+    });
+    return outcome;
+}
+
 void TransferCommands::PopUpLoad2Click(const ParameterTableModel::Range &selection)
 {
     runSelected([&](SelectedTransfer &t) { t.ExportSelected(selection); });

@@ -1,17 +1,18 @@
 #pragma once
 
 #include "editor/parametertablemodel.h"
+#include "selectedtransfer.h"
 
 #include <QObject>
 
 #include <functional>
+#include <optional>
 
 class AppState;
 class CommSetup;
 class EnvironmentOptions;
 class Language;
 class LineGuard;
-class SelectedTransfer;
 class ParameterStore;
 class Prompter;
 class TWorkBar;
@@ -46,6 +47,12 @@ public:
     void PopCompClick();
     void PopDownLoad2Click(const ParameterTableModel::Range &selection);
     void PopUpLoad2Click(const ParameterTableModel::Range &selection);
+    // Selected Parameter Export while a value is being typed in the current
+    // row: that value alone. recordUndo records the step where the editor
+    // keeps its undo list. nullopt when the command could not start.
+    std::optional<SelectedTransfer::EntryOutcome>
+    PopUpLoad2Entry(const QString &typedText, const QString &originalText,
+                    const std::function<void(int index, const QString &oldValue)> &recordUndo);
 
     TWorkBar *workBar() const { return m_workBar; }
 

@@ -11,6 +11,8 @@
 #include "editor/valueconversion.h"
 #include "files/filecommands.h"
 #include "loadenv.h"
+#include "transfer/transfercommands.h"
+#include "transferrig.h"
 #include "testdata.h"
 
 #include <QApplication>
@@ -83,6 +85,7 @@ private Q_SLOTS:
     void popupMenuTwinsTheMainMenu();
     void undoFollowsTheTable();
     void pictureWithSampleData();
+    void selectedTransfersFromTheKeyboard();
 };
 
 void TestTMain::captionAndBar()
@@ -315,6 +318,60 @@ void TestTMain::pictureWithSampleData()
     const QString png = QDir(QStringLiteral(DXK_BIN_DIR)).filePath(QStringLiteral("desktop.png"));
     QVERIFY(screen.save(png));
     QVERIFY(main.grab().save(QDir(QStringLiteral(DXK_BIN_DIR)).filePath(QStringLiteral("tmain.png"))));
+}
+
+void TestTMain::selectedTransfersFromTheKeyboard()
+{
+    TransferRig r;
+    QString why;
+    QVERIFY2(r.start(false, TransferRig::driveConfig(), &why), qPrintable(why));
+    LoadEnv &env = r.env;
+    Startup startup(env.state, env.lang, env.prompter, env.store);
+    TRSset rsset(*r.comm, env.lang, env.prompter);
+    TDXKOption optionsWindow(r.options, env.lang, env.prompter, env.state, env.store);
+    ParameterTableModel table(env.store, *r.conv, env.lang, env.prompter, env.state);
+    FileCommands files(env.state, env.lang, env.prompter, env.store, table, r.options);
+    TMain main(env.state, env.lang, startup, *r.comm, rsset, optionsWindow, files, env.store, table);
+    TParameter window(env.state, env.lang, env.prompter, env.store, *r.conv, table, r.options);
+    main.setParameterWindow(&window);
+    TransferCommands transfers(env.state, env.lang, env.prompter, env.store, *r.conv, table, *r.comm, r.options, r.guard,
+                               &main);
+    main.setTransferCommands(&transfers, &r.guard);
+    window.ResetTable();
+    QVERIFY(!main.action(QStringLiteral("PopDownLoad2"))->isEnabled()); // no connection checked yet
+    QVERIFY(r.comm->CheckConnection());
+    QVERIFY(main.action(QStringLiteral("PopDownLoad2"))->isEnabled());
+    main.show();
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(r.comm->ParaTableAct);
+
+    // F3 reads the current row's parameter from the drive.
+    const int i = r.indexOf("0006");
+    QVERIFY(r.drive->setValue(QStringLiteral("0006"), 600));
+    window.grid()->setCurrentIndex(table.index(table.rowOfParameter(i), ParameterTableModel::SetValue));
+    QTest::keyClick(window.grid(), Qt::Key_F3);
+    QCOMPARE(r.value("0006"), QStringLiteral("600"));
+
+    // F2 while a value is typed sends that value, ends the entry and can be undone.
+    QTest::keyClicks(window.grid(), QStringLiteral("700"));
+    QVERIFY(window.editor().Editing());
+    QTest::keyClick(window.grid(), Qt::Key_F2);
+    QCOMPARE(r.drive->value(QStringLiteral("0006")).value_or(-1), 700);
+    QCOMPARE(r.value("0006"), QStringLiteral("700"));
+    QVERIFY(!window.editor().Editing());
+    QCOMPARE(table.text(table.rowOfParameter(i), ParameterTableModel::SetValue).trimmed(), QStringLiteral("700"));
+    QVERIFY(main.action(QStringLiteral("PopUndo2"))->isEnabled());
+
+    // F2 without an entry exports the current row as it stands.
+    env.store.setVal(i, UP::Value, QStringLiteral("650"));
+    table.FillTable();
+    window.grid()->setCurrentIndex(table.index(table.rowOfParameter(i), ParameterTableModel::SetValue));
+    QTest::keyClick(window.grid(), Qt::Key_F2);
+    QCOMPARE(r.drive->value(QStringLiteral("0006")).value_or(-1), 650);
+    QVERIFY(!r.guard.busy());
+    QCOMPARE(env.prompter.texts(), QStringList());
 }
 
 QTEST_MAIN(TestTMain)
