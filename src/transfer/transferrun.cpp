@@ -351,9 +351,12 @@ void TransferRun::fixUpQrb9()
     const QString stored = fe08 >= 0 ? importText(word, fe08) : QString::number(word & 0xFFFFu);
     if (fe08 >= 0)
         s.setVal(fe08, UP::Value, stored);
-    // The drive's own rule compares the texts, so "1000" counts as below "300".
+    // CPU versions before 300 have no use for 0630. Compared as numbers: as
+    // texts, version 1000 would sort before "300" and lose its value.
     const int p0630 = s.IndexOfComNo(QStringLiteral("0630"));
-    if (p0630 >= 0 && stored < QLatin1String("300")) {
+    bool isNumber = false;
+    const qint64 version = stored.toLongLong(&isNumber);
+    if (p0630 >= 0 && isNumber && version < 300) {
         s.setVal(p0630, UP::Value, kZero);
         s.MarkChanged(QStringLiteral("0630"), kZero);
     }

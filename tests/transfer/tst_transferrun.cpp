@@ -571,10 +571,12 @@ void TestTransferRun::qrb9FixUp_data()
 {
     QTest::addColumn<int>("fe08");
     QTest::addColumn<QString>("expected0630");
-    // The drive's rule compares texts: "1000" sorts before "300", "500" after.
-    QTest::newRow("1000") << 1000 << "0";
+    // Compared as numbers: version 1000 is not below 300, though "1000" sorts before "300".
+    QTest::newRow("1000") << 1000 << "40";
     QTest::newRow("500") << 500 << "40";
-    QTest::newRow("250") << 250 << "0";
+    QTest::newRow("300") << 300 << "40";
+    QTest::newRow("299") << 299 << "0";
+    QTest::newRow("50") << 50 << "0";
 }
 
 void TestTransferRun::qrb9FixUp()
