@@ -28,7 +28,7 @@
 #include <QToolButton>
 #include <QUrl>
 
-struct TMain::Spec
+struct TMain::CommandDef
 {
     const char *name;
     const char *key;     // language key of the menu caption, section "Main"
@@ -119,7 +119,7 @@ TMain::TMain(AppState &state, Language &language, Startup &startup, CommSetup &c
     setFixedHeight(sizeHint().height());
 }
 
-QAction *TMain::addCommand(QMenu *menu, const Spec &s)
+QAction *TMain::addCommand(QMenu *menu, const CommandDef &s)
 {
     auto *a = new QAction(QString::fromUtf8(s.caption), this);
     a->setObjectName(QLatin1String(s.name));

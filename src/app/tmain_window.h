@@ -86,8 +86,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    struct Spec;
-    QAction *addCommand(QMenu *menu, const Spec &spec);
+    struct CommandDef;
+    QAction *addCommand(QMenu *menu, const CommandDef &command);
     void buildMenus();
     void buildToolBar();
     void showLineState(Transaction::LineState state);
