@@ -98,9 +98,7 @@ TMain::TMain(AppState &state, Language &language, Startup &startup, CommSetup &c
     connect(&m_comm, &CommSetup::commandsChanged, this, &TMain::refreshLineCommands);
     connect(&m_table, &ParameterTableModel::commandsChanged, this, &TMain::refreshTableCommands);
     connect(&m_files, &FileCommands::captionChanged, this, &TMain::setInverterCaption);
-    connect(&m_files, &FileCommands::saveEnabledChanged, this, [this](bool on) {
-        action(QStringLiteral("ParaSaveOverWrite"))->setEnabled(on && !m_lineBusy);
-    });
+    connect(&m_files, &FileCommands::saveEnabledChanged, this, &TMain::refreshLineCommands);
     connect(&m_files, &FileCommands::parametersOpened, this, &TMain::parameterSetLoaded);
     showLineState(m_comm.transaction().lineState());
     for (const QString &name : kNotYet)
@@ -354,11 +352,12 @@ void TMain::setParameterWindow(TParameter *window)
     forward("PopDef2", &TParameter::PopDefClick);
     forward("PopParaHelp2", &TParameter::PopParaHelpClick);
     forward("PopFind2", &TParameter::PopFindClick);
-    window->setPopupActions(tableMenuActions());
+    const QList<QAction *> popup = tableMenuActions();
+    window->setPopupActions(popup);
     // Every short-cut works while the table has the focus, not only those
     // of its pop-up menu.
     for (QAction *a : std::as_const(m_actions))
-        if (!a->shortcut().isEmpty() && !tableMenuActions().contains(a))
+        if (!a->shortcut().isEmpty() && !popup.contains(a))
             window->addAction(a);
     connect(window, &TParameter::commandsChanged, this, &TMain::refreshTableCommands);
     connect(window, &TParameter::undoRedoChanged, this, [this](bool canUndo, bool canRedo) {
@@ -366,10 +365,7 @@ void TMain::setParameterWindow(TParameter *window)
         m_canRedo = canRedo;
         refreshTableCommands();
     });
-    connect(window, &TParameter::activeChanged, this, [this](bool active) {
-        m_tableActive = active;
-        m_comm.ParaTableAct = active;
-    });
+    connect(window, &TParameter::activeChanged, this, [this](bool active) { m_comm.ParaTableAct = active; });
     connect(window, &TParameter::shownChanged, this,
             [this](bool shown) { action(QStringLiteral("ParameterEditor"))->setEnabled(!shown); });
     connect(window, &TParameter::fileDropped, this, [this](const QString &path) {
@@ -472,11 +468,6 @@ void TMain::resetTable()
         m_table.ResetTable();
 }
 
-void TMain::setPrinterAvailable(bool available)
-{
-    m_printer = available;
-}
-
 void TMain::setLineBusy(bool busy)
 {
     m_lineBusy = busy;
@@ -514,7 +505,7 @@ void TMain::afterLoad()
 
 void TMain::ParaMakeNewClick()
 {
-    if (!action(QStringLiteral("ParaMakeNew"))->isEnabled() || m_state.running || m_lineBusy)
+    if (!action(QStringLiteral("ParaMakeNew"))->isEnabled() || m_state.running)
         return;
     // The type window opens with the language of the run; a failed load
     // leaves no parameter set to work on, so the program ends.
@@ -543,7 +534,7 @@ void TMain::ParaMakeNewClick()
 
 void TMain::ParaOpenClick()
 {
-    if (!action(QStringLiteral("ParaOpen"))->isEnabled() || m_lineBusy)
+    if (!action(QStringLiteral("ParaOpen"))->isEnabled())
         return;
     m_files.ParaOpenClick();
 }
@@ -571,7 +562,7 @@ void TMain::ToolsEndClick()
 
 void TMain::RS232C1Click()
 {
-    if (!action(QStringLiteral("RS232C1"))->isEnabled() || m_state.running || m_lineBusy)
+    if (!action(QStringLiteral("RS232C1"))->isEnabled() || m_state.running)
         return;
     m_rsset.exec();
     m_comm.clearOpenFailure();
@@ -580,7 +571,7 @@ void TMain::RS232C1Click()
 
 void TMain::ToolBlineClick()
 {
-    if (!m_toolBline->isEnabled() || m_state.running || m_lineBusy)
+    if (!m_toolBline->isEnabled() || m_state.running)
         return;
     if (m_comm.CheckConnection())
         return;

@@ -50,10 +50,7 @@ public:
     // The import, export and comparison commands, and the guard their runs
     // hold: while it is held, nothing else may touch the line.
     void setTransferCommands(TransferCommands *transfers, LineGuard *guard);
-    bool parameterTableActive() const { return m_tableActive; }
 
-    // Whether a printer was found (the printing commands depend on it).
-    void setPrinterAvailable(bool available);
     // Whether a run holds the line: every command that would touch it, or
     // load another parameter set, waits until the run ends.
     void setLineBusy(bool busy);
@@ -113,9 +110,7 @@ private:
     QToolButton *m_toolBline = nullptr;
     TParameter *m_tableWindow = nullptr;
     TransferCommands *m_transfers = nullptr;
-    bool m_tableActive = false;
     bool m_canUndo = false;
     bool m_canRedo = false;
-    bool m_printer = false;
     bool m_lineBusy = false;
 };

@@ -60,7 +60,7 @@ bool isEntryNumber(QStringView n)
     if (n.size() != 4 || !QStringLiteral("0123456789AaCc").contains(n.at(0)))
         return false;
     for (int i = 1; i < 4; ++i)
-        if (!n.at(i).isDigit() || n.at(i).unicode() > '9')
+        if (n.at(i) < u'0' || n.at(i) > u'9')
             return false;
     return true;
 }

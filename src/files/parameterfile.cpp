@@ -127,8 +127,17 @@ void ParameterFile::setDefaults()
         m_store.setVal(i, UP::Value, m_store.ResolveDefault(m_store.def(i, Para::ComNo)));
 }
 
-void ParameterFile::clearMarks(int index)
+bool ParameterFile::isCapacityValue(const QString &comNo) const
 {
+    return m_store.capacityList.contains(comNo) || m_store.capacityRefList.contains(comNo);
+}
+
+void ParameterFile::applyValue(int index, const QString &value, const QString &select, const QString &blind)
+{
+    m_store.setVal(index, UP::Value, value);
+    m_store.setVal(index, UP::SelectIndex, select);
+    m_store.setVal(index, UP::BlindIndex, blind);
+    m_store.MarkChanged(m_store.def(index, Para::ComNo), value);
     for (int col : {UP::WriteIndex, UP::HexIndex, UP::OneSelectIndex, UP::CommErrIndex})
         m_store.setVal(index, col, kZero);
 }
@@ -155,7 +164,7 @@ bool ParameterFile::applyValues(const QStringList &lines, int first, bool keepCa
             break;
         const QStringList f = splitFields(lines.at(n));
         const QString &comNo = f.at(0);
-        if (keepCapacity && (m_store.capacityList.contains(comNo) || m_store.capacityRefList.contains(comNo)))
+        if (keepCapacity && isCapacityValue(comNo))
             continue;
         const int i = m_store.IndexOfComNo(comNo);
         if (i < 0) {
@@ -172,11 +181,7 @@ bool ParameterFile::applyValues(const QStringList &lines, int first, bool keepCa
                 return false;
             continue;
         }
-        m_store.setVal(i, UP::Value, value);
-        m_store.setVal(i, UP::SelectIndex, mark(f.value(2)));
-        m_store.setVal(i, UP::BlindIndex, mark(f.value(3)));
-        m_store.MarkChanged(comNo, value);
-        clearMarks(i);
+        applyValue(i, value, mark(f.value(2)), mark(f.value(3)));
     }
     return true;
 }
@@ -272,17 +277,11 @@ ParameterFile::Result ParameterFile::ReadConfigFile(const QStringList &lines)
         return r;
     setDefaults();
     for (const ConfigFile::Entry &e : cfg.entries) {
-        if (keepCapacity && (m_store.capacityList.contains(e.number) || m_store.capacityRefList.contains(e.number)))
+        if (keepCapacity && isCapacityValue(e.number))
             continue;
         const int i = m_store.IndexOfComNo(e.number);
-        if (i < 0)
-            continue;
-        const QString value = QString::number(e.value);
-        m_store.setVal(i, UP::Value, value);
-        m_store.setVal(i, UP::SelectIndex, kZero);
-        m_store.setVal(i, UP::BlindIndex, kZero);
-        m_store.MarkChanged(e.number, value);
-        clearMarks(i);
+        if (i >= 0)
+            applyValue(i, QString::number(e.value), kZero, kZero);
     }
     return Result::Opened;
 }

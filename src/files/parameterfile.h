@@ -72,7 +72,9 @@ private:
     bool skipLine(const QString &problem, bool strict);
     Result compareChoice(bool withCpu, bool *keepCapacity);
     void setDefaults();
-    void clearMarks(int index);
+    bool isCapacityValue(const QString &comNo) const;
+    // A value from a file with its selection and Blind marks; the other marks cleared.
+    void applyValue(int index, const QString &value, const QString &select, const QString &blind);
 
     AppState &m_state;
     Language &m_lang;

@@ -11,7 +11,6 @@
 #include "model/typeselection.h"
 #include "testdata.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -333,14 +332,11 @@ void TestIdentification::cli()
             QVERIFY(d->setValue(t.section(u'=', 0, 0), t.section(u'=', 1).toLongLong()));
     if (tweaks.contains(QStringLiteral("stopped")))
         d->dropReplies(1000);
-    QProcess cli;
-    cli.start(builtDataDir() + QStringLiteral("/dxk740r-cli"),
-              {command, QStringLiteral("--base"), builtDataDir(), QStringLiteral("--port"), port,
-               QStringLiteral("--timeout"), QStringLiteral("100")});
-    QVERIFY(cli.waitForFinished(60000));
-    const QString err = QString::fromUtf8(cli.readAllStandardError());
-    QCOMPARE(cli.exitCode(), status);
-    QString out = QString::fromUtf8(cli.readAllStandardOutput());
+    const CliOutcome cli = runCli({command, QStringLiteral("--base"), builtDataDir(), QStringLiteral("--port"), port,
+                                   QStringLiteral("--timeout"), QStringLiteral("100")});
+    const QString &err = cli.err;
+    QCOMPARE(cli.status, status);
+    QString out = cli.out;
     if (command == QLatin1String("probe") && status == 0) {
         QVERIFY(out.startsWith(QStringLiteral("port=") + port + u'\n'));
         out = out.section(u'\n', 1);

@@ -2,7 +2,6 @@
 #include "loadenv.h"
 #include "testdata.h"
 
-#include <QProcess>
 #include <QTest>
 
 // The convert command of dxk740r-cli, run as a script would run it.
@@ -34,19 +33,14 @@ void TestConvertCli::init()
 
 int TestConvertCli::run(const QStringList &args, QString *err)
 {
-    QProcess cli;
-    cli.start(builtDataDir() + QStringLiteral("/dxk740r-cli"),
-              QStringList{QStringLiteral("--base"), builtDataDir(), QStringLiteral("--lang"), QStringLiteral("English"),
-                          QStringLiteral("--type"), QStringLiteral("QRC5E"), QStringLiteral("--cpu"),
-                          QStringLiteral("V120"), QStringLiteral("--form"), QStringLiteral("-4037"),
-                          QStringLiteral("convert")}
-                  + args);
-    cli.closeWriteChannel();
-    if (!cli.waitForFinished(60000))
-        return -1;
+    const CliOutcome o = runCli(QStringList{QStringLiteral("--base"), builtDataDir(), QStringLiteral("--lang"),
+                                            QStringLiteral("English"), QStringLiteral("--type"), QStringLiteral("QRC5E"),
+                                            QStringLiteral("--cpu"), QStringLiteral("V120"), QStringLiteral("--form"),
+                                            QStringLiteral("-4037"), QStringLiteral("convert")}
+                                + args);
     if (err)
-        *err = QString::fromUtf8(cli.readAllStandardError());
-    return cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
+        *err = o.err;
+    return o.status;
 }
 
 QString TestConvertCli::writeDxk(const QString &name, const QString &form, const QStringList &extra)

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QProcess>
 
 TestTree::TestTree() = default;
 
@@ -76,6 +77,20 @@ void TestTree::writeMinimalInstall(const QStringList &definitionLines) const
 QString builtDataDir()
 {
     return QStringLiteral(DXK_BIN_DIR);
+}
+
+CliOutcome runCli(const QStringList &args)
+{
+    QProcess p;
+    p.start(builtDataDir() + QStringLiteral("/dxk740r-cli"), args);
+    p.closeWriteChannel();
+    CliOutcome o;
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
+        return o;
+    o.status = p.exitCode();
+    o.out = QString::fromUtf8(p.readAllStandardOutput());
+    o.err = QString::fromUtf8(p.readAllStandardError());
+    return o;
 }
 
 QString fixturePath(const QString &rel)

@@ -35,5 +35,15 @@ private:
 
 // The folder the build copies dat/, lng/ and the settings file into.
 QString builtDataDir();
+// dxk740r-cli run to its end, as a script runs it: no input, exit status
+// (-1 when it crashed or did not finish) and both outputs.
+struct CliOutcome
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+CliOutcome runCli(const QStringList &args);
+
 // The fixtures of the source tree.
 QString fixturePath(const QString &rel);

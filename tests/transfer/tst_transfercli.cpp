@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,12 +25,7 @@ VirtualDrive::Config driveConfig(bool special = false, const QStringList &silent
     return c;
 }
 
-struct Outcome
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
+using Outcome = CliOutcome;
 
 } // namespace
 
@@ -74,21 +68,13 @@ void TestTransferCli::startDrive(const VirtualDrive::Config &config)
 
 Outcome TestTransferCli::cli(const QStringList &args, bool modbus)
 {
-    QProcess p;
     QStringList all = args;
     all << QStringLiteral("--base") << m_base.path() << QStringLiteral("--type") << QStringLiteral("QRA1")
         << QStringLiteral("--cpu") << QStringLiteral("V030") << QStringLiteral("--form") << QStringLiteral("-2004")
         << QStringLiteral("--port") << m_drive->slavePath() << QStringLiteral("--baud") << QStringLiteral("19200")
         << QStringLiteral("--parity") << QStringLiteral("even") << QStringLiteral("--timeout") << QStringLiteral("400")
         << QStringLiteral("--protocol") << (modbus ? QStringLiteral("modbus") : QStringLiteral("morvane"));
-    p.start(builtDataDir() + QStringLiteral("/dxk740r-cli"), all);
-    Outcome o;
-    if (!p.waitForFinished(60000))
-        return o;
-    o.status = p.exitCode();
-    o.out = QString::fromUtf8(p.readAllStandardOutput());
-    o.err = QString::fromUtf8(p.readAllStandardError());
-    return o;
+    return runCli(all);
 }
 
 void TestTransferCli::importThenCompare_data()

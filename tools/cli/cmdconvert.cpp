@@ -104,7 +104,6 @@ int cmdConvert(CliSession &s, const QCommandLineParser &p, const QStringList &ar
     }
     case SaveTarget::Writer::Csv: {
         ParameterTableModel table(s.store, *s.conversion, s.language, prompter, s.state);
-        table.setColours(ParameterTableModel::coloursOf(options));
         table.ResetTable();
         written = CsvFile::WriteCsvFile(table, out, s.state.choice.decimalComma, &error);
         break;
