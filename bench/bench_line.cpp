@@ -5,11 +5,11 @@
 //
 // Usage: bench_line [reads per run, default 2000] [baud-rate indexes, default 3,5]
 #include "benchfigures.h"
-#include "comm/clock.h"
+#include "base/clock.h"
 #include "comm/commsettings.h"
 #include "comm/seriallink.h"
 #include "comm/transaction.h"
-#include "comm/virtualdrive.h"
+#include "sim/virtualdrive.h"
 #include "loadenv.h"
 #include "testdata.h"
 

@@ -1,11 +1,11 @@
 // The Parameter Table with 2000 parameters: one FillTable (every row's texts,
 // changed marks and limits) and one full paint of the visible grid, rendered
 // offscreen into an image as the window would paint it.
-#include "app/environmentoptions.h"
+#include "model/environmentoptions.h"
 #include "defgen.h"
-#include "editor/parametertablemodel.h"
-#include "editor/tparameter_window.h"
-#include "editor/valueconversion.h"
+#include "table/parametertablemodel.h"
+#include "gui/tparameter_window.h"
+#include "model/valueconversion.h"
 #include "loadenv.h"
 #include "testdata.h"
 

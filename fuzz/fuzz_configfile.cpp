@@ -1,6 +1,6 @@
 // The configuration file reader's parse of any text: every entry it gives
 // names a number of the three groups and a value of four hex digits.
-#include "app/textcodec.h"
+#include "base/textcodec.h"
 #include "files/configfile.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Definition and capacity lines: any bytes split into fields without
 // crashing, and the column rules hold for whatever comes out.
-#include "app/textcodec.h"
+#include "base/textcodec.h"
 #include "model/definitionline.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // INI files: any bytes load; an unchanged file gives back its bytes; a
 // written key reads back and leaves every other key as it was.
-#include "app/inifile.h"
+#include "base/inifile.h"
 
 #include <cstdint>
 #include <cstdlib>

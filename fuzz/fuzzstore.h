@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/appstate.h"
-#include "app/language.h"
-#include "app/scriptedprompter.h"
+#include "base/appstate.h"
+#include "base/language.h"
+#include "base/scriptedprompter.h"
 #include "files/parameterfile.h"
 #include "model/definitionline.h"
 #include "model/parameterstore.h"

@@ -1,6 +1,6 @@
-#include "commsettings.h"
+#include "comm/commsettings.h"
 
-#include "app/settings.h"
+#include "base/settings.h"
 
 namespace {
 const QString kComms = QStringLiteral("Comms");

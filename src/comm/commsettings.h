@@ -1,6 +1,6 @@
 #pragma once
 
-#include "seriallink.h"
+#include "comm/seriallink.h"
 
 #include <QStringList>
 

@@ -1,15 +1,15 @@
-#include "commsetup.h"
+#include "comm/commsetup.h"
 
-#include "app/appstate.h"
-#include "app/inifile.h"
-#include "app/language.h"
-#include "app/prompter.h"
-#include "driveidentity.h"
-#include "driveprobe.h"
-#include "editor/valueconversion.h"
+#include "base/appstate.h"
+#include "base/inifile.h"
+#include "base/language.h"
+#include "base/prompter.h"
+#include "comm/driveidentity.h"
+#include "comm/driveprobe.h"
+#include "model/valueconversion.h"
 #include "model/parameterstore.h"
-#include "portdetection.h"
-#include "seriallink.h"
+#include "comm/portdetection.h"
+#include "comm/seriallink.h"
 
 CommSetup::CommSetup(AppState &state, Language &language, Prompter &prompter, const ParameterStore &store,
                      SerialLink &link, Clock &clock, QObject *parent)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "commsettings.h"
-#include "transaction.h"
+#include "comm/commsettings.h"
+#include "comm/transaction.h"
 
 #include <QObject>
 #include <QStringList>

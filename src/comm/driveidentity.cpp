@@ -1,6 +1,6 @@
-#include "driveidentity.h"
+#include "comm/driveidentity.h"
 
-#include "app/inifile.h"
+#include "base/inifile.h"
 
 namespace {
 int codeOf(const QString &text, int def)

@@ -1,7 +1,7 @@
-#include "driveprobe.h"
+#include "comm/driveprobe.h"
 
-#include "commsetup.h"
-#include "seriallink.h"
+#include "comm/commsetup.h"
+#include "comm/seriallink.h"
 
 const QList<DriveProbe::Candidate> &DriveProbe::candidates()
 {

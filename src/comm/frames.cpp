@@ -1,4 +1,4 @@
-#include "frames.h"
+#include "comm/frames.h"
 
 #include <QList>
 

@@ -1,4 +1,4 @@
-#include "lineguard.h"
+#include "comm/lineguard.h"
 
 bool LineGuard::tryAcquire()
 {

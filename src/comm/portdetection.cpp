@@ -1,4 +1,4 @@
-#include "portdetection.h"
+#include "comm/portdetection.h"
 
 #include <QDir>
 #include <QFileInfo>

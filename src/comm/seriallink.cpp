@@ -1,6 +1,6 @@
-#include "seriallink.h"
+#include "comm/seriallink.h"
 
-#include "ttyspeed.h"
+#include "comm/ttyspeed.h"
 
 #include <QFile>
 #include <QLoggingCategory>

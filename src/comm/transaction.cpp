@@ -1,8 +1,8 @@
-#include "transaction.h"
+#include "comm/transaction.h"
 
-#include "clock.h"
+#include "base/clock.h"
 #include "model/parameterstore.h"
-#include "seriallink.h"
+#include "comm/seriallink.h"
 
 #include <QLoggingCategory>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frames.h"
+#include "comm/frames.h"
 
 #include <QObject>
 #include <QTimer>

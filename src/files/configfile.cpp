@@ -1,4 +1,4 @@
-#include "configfile.h"
+#include "files/configfile.h"
 
 #include "model/parameterstore.h"
 

@@ -1,7 +1,7 @@
-#include "csvfile.h"
+#include "files/csvfile.h"
 
-#include "app/textcodec.h"
-#include "editor/parametertablemodel.h"
+#include "base/textcodec.h"
+#include "table/parametertablemodel.h"
 
 #include <QStringList>
 

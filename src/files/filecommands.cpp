@@ -1,12 +1,12 @@
-#include "filecommands.h"
+#include "files/filecommands.h"
 
-#include "app/appstate.h"
-#include "app/environmentoptions.h"
-#include "app/inifile.h"
-#include "app/language.h"
-#include "app/prompter.h"
-#include "csvfile.h"
-#include "editor/parametertablemodel.h"
+#include "base/appstate.h"
+#include "model/environmentoptions.h"
+#include "base/inifile.h"
+#include "base/language.h"
+#include "base/prompter.h"
+#include "files/csvfile.h"
+#include "table/parametertablemodel.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "parameterfile.h"
-#include "savetarget.h"
+#include "files/parameterfile.h"
+#include "files/savetarget.h"
 
 #include <QObject>
 

@@ -1,4 +1,4 @@
-#include "savetarget.h"
+#include "files/savetarget.h"
 
 namespace SaveTarget {
 

@@ -1,7 +1,7 @@
-#include "catalogue.h"
+#include "model/catalogue.h"
 
-#include "app/appstate.h"
-#include "app/inifile.h"
+#include "base/appstate.h"
+#include "base/inifile.h"
 
 #include <QDir>
 

@@ -1,4 +1,4 @@
-#include "definitionline.h"
+#include "model/definitionline.h"
 
 QStringList splitFields(const QString &line)
 {

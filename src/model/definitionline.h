@@ -1,6 +1,6 @@
 #pragma once
 
-#include "parameterstore.h"
+#include "model/parameterstore.h"
 
 #include <QString>
 #include <QStringList>

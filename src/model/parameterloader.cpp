@@ -1,12 +1,12 @@
-#include "parameterloader.h"
+#include "model/parameterloader.h"
 
-#include "app/appstate.h"
-#include "app/inifile.h"
-#include "app/language.h"
-#include "app/prompter.h"
-#include "app/textcodec.h"
-#include "definitionline.h"
-#include "parameterstore.h"
+#include "base/appstate.h"
+#include "base/inifile.h"
+#include "base/language.h"
+#include "base/prompter.h"
+#include "base/textcodec.h"
+#include "model/definitionline.h"
+#include "model/parameterstore.h"
 
 #include <QFileInfo>
 

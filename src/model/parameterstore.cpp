@@ -1,4 +1,4 @@
-#include "parameterstore.h"
+#include "model/parameterstore.h"
 
 ParameterStore::ParameterStore()
 {

@@ -1,8 +1,8 @@
-#include "resultreport.h"
+#include "transfer/resultreport.h"
 
-#include "app/environmentoptions.h"
-#include "app/language.h"
-#include "app/prompter.h"
+#include "model/environmentoptions.h"
+#include "base/language.h"
+#include "base/prompter.h"
 
 #include <QDir>
 #include <QSaveFile>

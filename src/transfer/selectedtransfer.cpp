@@ -1,12 +1,12 @@
-#include "selectedtransfer.h"
+#include "transfer/selectedtransfer.h"
 
-#include "app/appstate.h"
-#include "app/environmentoptions.h"
-#include "app/language.h"
-#include "app/prompter.h"
+#include "base/appstate.h"
+#include "model/environmentoptions.h"
+#include "base/language.h"
+#include "base/prompter.h"
 #include "comm/commsetup.h"
 #include "comm/lineguard.h"
-#include "editor/valueconversion.h"
+#include "model/valueconversion.h"
 #include "model/parameterstore.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/parametertablemodel.h"
-#include "transferparts.h"
+#include "table/parametertablemodel.h"
+#include "transfer/transferparts.h"
 
 #include <QString>
 

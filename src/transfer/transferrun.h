@@ -1,8 +1,8 @@
 #pragma once
 
 #include "comm/frames.h"
-#include "resultreport.h"
-#include "transferparts.h"
+#include "transfer/resultreport.h"
+#include "transfer/transferparts.h"
 
 #include <QString>
 #include <QStringList>

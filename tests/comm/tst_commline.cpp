@@ -1,11 +1,11 @@
 // The program's side of the line for real: TtySerialLink, the transaction,
 // the connection check and the CLI, against the virtual drive on a
 // pseudo-terminal.
-#include "comm/clock.h"
+#include "base/clock.h"
 #include "comm/commsetup.h"
 #include "comm/seriallink.h"
 #include "comm/transaction.h"
-#include "comm/virtualdrive.h"
+#include "sim/virtualdrive.h"
 #include "loadenv.h"
 #include "testdata.h"
 

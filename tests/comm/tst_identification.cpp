@@ -1,14 +1,14 @@
 // Finding and identifying the connected drive: the probe, the type
 // selection's identification paths, the special-setup and type-form
 // checks, against virtual drives on pseudo-terminals.
-#include "comm/clock.h"
+#include "base/clock.h"
 #include "comm/commsetup.h"
 #include "comm/driveidentity.h"
 #include "comm/driveprobe.h"
 #include "comm/seriallink.h"
-#include "comm/virtualdrive.h"
+#include "sim/virtualdrive.h"
 #include "loadenv.h"
-#include "model/typeselection.h"
+#include "session/typeselection.h"
 #include "testdata.h"
 
 #include <QTemporaryDir>

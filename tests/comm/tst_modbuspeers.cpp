@@ -1,6 +1,6 @@
 // Our MODBUS-RTU master against independent servers on a pseudo-terminal:
 // libmodbus in a thread of this process and pymodbus in its own process.
-#include "comm/clock.h"
+#include "base/clock.h"
 #include "comm/seriallink.h"
 #include "comm/transaction.h"
 #include "storefill.h"

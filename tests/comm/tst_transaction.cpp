@@ -1,4 +1,4 @@
-#include "comm/clock.h"
+#include "base/clock.h"
 #include "comm/seriallink.h"
 #include "comm/transaction.h"
 #include "storefill.h"

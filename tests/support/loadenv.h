@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/appstate.h"
-#include "app/inifile.h"
-#include "app/language.h"
-#include "app/scriptedprompter.h"
+#include "base/appstate.h"
+#include "base/inifile.h"
+#include "base/language.h"
+#include "base/scriptedprompter.h"
 #include "model/parameterloader.h"
 #include "model/parameterstore.h"
 

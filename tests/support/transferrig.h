@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/environmentoptions.h"
-#include "comm/clock.h"
+#include "model/environmentoptions.h"
+#include "base/clock.h"
 #include "comm/commsetup.h"
 #include "comm/lineguard.h"
 #include "comm/seriallink.h"
-#include "comm/virtualdrive.h"
-#include "editor/valueconversion.h"
+#include "sim/virtualdrive.h"
+#include "model/valueconversion.h"
 #include "loadenv.h"
 #include "testdata.h"
 

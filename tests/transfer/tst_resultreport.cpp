@@ -1,7 +1,7 @@
 // The result report without its window: titles, automatic names, saving.
-#include "app/environmentoptions.h"
-#include "app/language.h"
-#include "app/scriptedprompter.h"
+#include "model/environmentoptions.h"
+#include "base/language.h"
+#include "base/scriptedprompter.h"
 #include "transfer/resultreport.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 // dxk740r-cli import, export and compare against the virtual drive: exit
 // statuses, the printed report, and what reached the drive.
-#include "comm/virtualdrive.h"
+#include "sim/virtualdrive.h"
 #include "testdata.h"
 
 #include <QDir>

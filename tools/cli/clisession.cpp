@@ -1,6 +1,6 @@
 #include "clisession.h"
 
-#include "app/startup.h"
+#include "session/startup.h"
 #include "model/catalogue.h"
 #include "model/parameterloader.h"
 

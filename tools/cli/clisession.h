@@ -1,14 +1,14 @@
 #pragma once
 
-#include "app/appstate.h"
-#include "app/environmentoptions.h"
-#include "app/language.h"
-#include "app/prompter.h"
-#include "comm/clock.h"
+#include "base/appstate.h"
+#include "model/environmentoptions.h"
+#include "base/language.h"
+#include "base/prompter.h"
+#include "base/clock.h"
 #include "comm/commsetup.h"
 #include "comm/lineguard.h"
 #include "comm/seriallink.h"
-#include "editor/valueconversion.h"
+#include "model/valueconversion.h"
 #include "model/parameterstore.h"
 
 #include <QCommandLineParser>

@@ -1,7 +1,7 @@
 #include "cmdconvert.h"
 
-#include "app/environmentoptions.h"
-#include "editor/parametertablemodel.h"
+#include "model/environmentoptions.h"
+#include "table/parametertablemodel.h"
 #include "files/csvfile.h"
 #include "files/parameterfile.h"
 #include "files/savetarget.h"

@@ -4,7 +4,7 @@
 #include "transfercmds.h"
 
 #include "comm/driveprobe.h"
-#include "model/typeselection.h"
+#include "session/typeselection.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>

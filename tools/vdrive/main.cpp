@@ -3,8 +3,8 @@
 // then runs until SIGINT or SIGTERM.
 
 #include "comm/portdetection.h"
-#include "comm/vdriveregisters.h"
-#include "comm/virtualdrive.h"
+#include "sim/vdriveregisters.h"
+#include "sim/virtualdrive.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

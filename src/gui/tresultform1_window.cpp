@@ -1,0 +1,124 @@
+#include "gui/tresultform1_window.h"
+
+#include "base/language.h"
+#include "base/prompter.h"
+#include "comm/commsetup.h"
+#include "transfer/resultreport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+TResultForm1::TResultForm1(const ResultReport &report, const Language &language, Prompter &prompter,
+                           const EnvironmentOptions &options, CommSetup &comm, const QString &dir,
+                           bool printEnabled, QWidget *parent)
+    : QDialog(parent), m_report(report), m_lang(language), m_prompter(prompter), m_options(options), m_comm(comm),
+      m_dir(dir), m_printEnabled(printEnabled), m_disp(new QPlainTextEdit(this)), m_print(new QPushButton(this)),
+      m_save(new QPushButton(this))
+{
+    setObjectName(QStringLiteral("TResultForm1"));
+    m_disp->setObjectName(QStringLiteral("ResultDisp"));
+    m_disp->setReadOnly(true);
+    m_disp->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_disp->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The comparison lines line up in columns.
+    m_disp->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_disp->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto *copy = new QAction(tr("Copy"), this);
+    copy->setObjectName(QStringLiteral("PopRepCopy"));
+    copy->setShortcut(QKeySequence::Copy);
+    addAction(copy);
+    connect(copy, &QAction::triggered, this, &TResultForm1::PopRepCopyClick);
+    connect(m_disp, &QWidget::customContextMenuRequested, this, [this, copy](const QPoint &at) {
+        QMenu menu(this);
+        menu.addAction(copy);
+        menu.exec(m_disp->mapToGlobal(at));
+    });
+    m_print->setObjectName(QStringLiteral("Button1"));
+    m_save->setObjectName(QStringLiteral("Button2"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_print);
+    buttons->addWidget(m_save);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_disp);
+    layout->addLayout(buttons);
+    connect(m_print, &QPushButton::clicked, this, &TResultForm1::Button1Click);
+    connect(m_save, &QPushButton::clicked, this, &TResultForm1::Button2Click);
+    m_disp->setPlainText(m_report.text());
+}
+
+void TResultForm1::FormShow()
+{
+    if (QWidget *main = parentWidget()) {
+        const QRect r = main->frameGeometry();
+        const int height = qMax(120, 480 - r.height());
+        setMinimumSize(360, height);
+        setGeometry(r.left(), r.top() + r.height(), qMax(width(), 360), height);
+    }
+    auto t = [this](const char *key, const char *def) {
+        return m_lang.LangText(QStringLiteral("WorkingRep"), QLatin1String(key), QLatin1String(def));
+    };
+    setWindowTitle(m_report.title(m_lang));
+    m_print->setText(t("Button1", "Print"));
+    m_save->setText(t("Button2", "Save"));
+    m_disp->setPlainText(m_report.text());
+    m_disp->moveCursor(QTextCursor::Start);
+    m_disp->setFocus();
+    m_print->setEnabled(m_printEnabled);
+}
+
+void TResultForm1::showEvent(QShowEvent *event)
+{
+    FormShow();
+    QDialog::showEvent(event);
+}
+
+void TResultForm1::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        m_comm.ParaTableAct = false;
+    QDialog::changeEvent(event);
+}
+
+void TResultForm1::Button1Click()
+{
+    if (!m_printEnabled)
+        return;
+    QPrinter printer;
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QTextDocument doc;
+    doc.setDefaultFont(m_disp->font());
+    doc.setPlainText(m_lang.LangText(QStringLiteral("WorkingRep"), QStringLiteral("Title"), QStringLiteral("DXK740R"))
+                     + QStringLiteral("\n\n") + m_report.text());
+    doc.print(&printer);
+}
+
+void TResultForm1::Button2Click()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString error;
+    const QString path =
+        m_report.Button2Click(m_options, m_lang, m_prompter, m_dir, QDateTime::currentDateTime(), &error);
+    QApplication::restoreOverrideCursor();
+    if (path.isEmpty() && !error.isEmpty())
+        m_prompter.message(m_lang.caption(), error, Prompter::Icon::Error, Prompter::Buttons::Ok);
+}
+
+void TResultForm1::PopRepCopyClick()
+{
+    const QString selected = m_disp->textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n');
+    QGuiApplication::clipboard()->setText(selected);
+}

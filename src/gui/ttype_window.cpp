@@ -1,0 +1,209 @@
+#include "gui/ttype_window.h"
+
+#include "base/appstate.h"
+#include "session/typeselection.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// This window has no language keys: its texts are the same in every language.
+const QString kFindingPorts = QStringLiteral("Finding Serial ports");
+const QString kCheckedSettings = QStringLiteral("Checked the Parity, the Baudrate and the Protocol");
+const QString kCheckedPort = QStringLiteral("Checked Port");
+
+QComboBox *makeList(const char *name, QWidget *parent)
+{
+    auto *list = new QComboBox(parent);
+    list->setObjectName(QString::fromLatin1(name));
+    list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    return list;
+}
+
+QLabel *makeLabel(const char *name, const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+void fill(QComboBox *list, const QStringList &items, int index)
+{
+    const QSignalBlocker blocker(list);
+    list->clear();
+    list->addItems(items);
+    list->setCurrentIndex(items.isEmpty() ? -1 : index);
+}
+
+} // namespace
+
+Ttype::Ttype(TypeSelection &selection, QWidget *parent) : QDialog(parent), m_selection(selection)
+{
+    setObjectName(QStringLiteral("Ttype"));
+    setWindowTitle(QString::fromLatin1(AppState::ProgramName));
+    setModal(true);
+
+    m_typeForm = makeList("I_TypeForm", this);
+    m_capaForm = makeList("I_CapaForm", this);
+    m_cpuForm = makeList("I_CpuForm", this);
+    m_langForm = makeList("LangForm", this);
+
+    auto *grid = new QGridLayout;
+    grid->addWidget(makeLabel("TypeLabel", QStringLiteral("Inverter Type-Form"), this), 0, 0, 1, 2);
+    grid->addWidget(m_typeForm, 1, 0);
+    grid->addWidget(m_capaForm, 1, 1);
+    grid->addWidget(makeLabel("CpuLabel", QStringLiteral("CPU Ver."), this), 2, 0);
+    grid->addWidget(m_cpuForm, 2, 1);
+    grid->addWidget(makeLabel("LangLabel", QStringLiteral("Language"), this), 3, 0);
+    grid->addWidget(m_langForm, 3, 1);
+
+    // The probe ran before the window exists; its labels stay grey until reached.
+    auto *probe = new QFrame(this);
+    probe->setObjectName(QStringLiteral("ProbePanel"));
+    probe->setFrameShape(QFrame::StyledPanel);
+    auto *probeLayout = new QVBoxLayout(probe);
+    m_findingPorts = makeLabel("ProbeLabel1", kFindingPorts, probe);
+    m_checkedSettings = makeLabel("ProbeLabel2", kCheckedSettings, probe);
+    m_checkedPort = makeLabel("ProbeLabel3", kCheckedPort, probe);
+    for (QLabel *label : {m_findingPorts, m_checkedSettings, m_checkedPort}) {
+        label->setEnabled(false);
+        probeLayout->addWidget(label);
+    }
+
+    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_ok->setObjectName(QStringLiteral("ok"));
+    m_ok->setDefault(true);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_ok);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addWidget(probe);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(m_typeForm, &QComboBox::currentIndexChanged, this, &Ttype::I_TypeFormChange);
+    connect(m_cpuForm, &QComboBox::currentIndexChanged, this, &Ttype::I_CpuFormChange);
+    connect(m_capaForm, &QComboBox::currentIndexChanged, this, &Ttype::I_CapaFormChange);
+    connect(m_langForm, &QComboBox::currentIndexChanged, this, &Ttype::LangFormChange);
+    connect(m_ok, &QPushButton::clicked, this, &Ttype::okClick);
+    m_selection.onProgress = [this](const QString &text) { showProgress(text); };
+
+    syncFromSelection();
+    showProbeOutcome();
+}
+
+Ttype::~Ttype()
+{
+    // The selection outlives the window (its FormClose runs afterwards), and
+    // lists emptied while the window goes away must not reach it.
+    m_selection.onProgress = nullptr;
+    for (QComboBox *list : {m_typeForm, m_cpuForm, m_capaForm, m_langForm})
+        disconnect(list, nullptr, this, nullptr);
+}
+
+void Ttype::syncFromSelection()
+{
+    const TypeSelection &s = m_selection;
+    fill(m_langForm, s.LangForm, s.langIndex);
+    fill(m_typeForm, s.I_TypeForm, s.typeIndex);
+    fill(m_cpuForm, s.I_CpuForm, s.cpuIndex);
+    fill(m_capaForm, s.I_CapaForm, s.formIndex);
+    m_langForm->setEnabled(s.languageEnabled);
+}
+
+void Ttype::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_createOnShow)
+        return;
+    m_createOnShow = false;
+    QTimer::singleShot(0, this, [this] {
+        m_creating = true;
+        m_ok->setEnabled(false);
+        const bool ok = m_selection.FormCreate();
+        m_creating = false;
+        m_ok->setEnabled(true);
+        if (!ok) { // no inverter data at all: the start-up ends
+            QDialog::accept();
+            return;
+        }
+        syncFromSelection();
+        showProbeOutcome();
+    });
+}
+
+void Ttype::showProgress(const QString &text)
+{
+    if (text.startsWith(kFindingPorts)) {
+        m_findingPorts->setEnabled(true);
+    } else if (text.startsWith(kCheckedSettings)) {
+        m_checkedSettings->setEnabled(true);
+    } else if (text.startsWith(kCheckedPort)) {
+        m_checkedPort->setEnabled(true);
+        m_checkedPort->setText(text);
+    }
+    // The probe runs on this thread: let the labels paint.
+    if (m_creating)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void Ttype::showProbeOutcome()
+{
+    const TypeSelection::Identification &ident = m_selection.lastIdentification();
+    if (!ident.probe.found)
+        return;
+    showProgress(kFindingPorts);
+    showProgress(kCheckedPort + QStringLiteral(": ") + ident.probe.port);
+    showProgress(kCheckedSettings);
+}
+
+void Ttype::I_TypeFormChange(int index)
+{
+    if (index < 0)
+        return;
+    m_selection.I_TypeFormChange(index);
+    syncFromSelection();
+}
+
+void Ttype::I_CpuFormChange(int index)
+{
+    if (index < 0)
+        return;
+    m_selection.I_CpuFormChange(index);
+    syncFromSelection();
+}
+
+void Ttype::I_CapaFormChange(int index)
+{
+    if (index >= 0)
+        m_selection.setForm(index);
+}
+
+void Ttype::LangFormChange(int index)
+{
+    if (index >= 0)
+        m_selection.setLanguage(index);
+}
+
+void Ttype::okClick()
+{
+    accept();
+}
+
+void Ttype::reject()
+{
+    if (m_creating)
+        return;
+    okClick();
+}

@@ -1,0 +1,358 @@
+#include "table/parametereditor.h"
+
+#include "model/environmentoptions.h"
+#include "base/language.h"
+#include "base/prompter.h"
+#include "model/parameterstore.h"
+#include "model/valueconversion.h"
+
+#include <cmath>
+
+namespace {
+
+const QString kOne = QStringLiteral("1");
+const QString kZero = QStringLiteral("0");
+
+bool accepted(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || c == u',' || c == u'-' || c == u'.' || (c >= u'A' && c <= u'F')
+           || (c >= u'a' && c <= u'f') || c == u'V' || c == u'v';
+}
+
+// Equal as numbers when both are numbers, else as texts.
+bool sameValue(const QString &a, const QString &b)
+{
+    bool okA = false;
+    bool okB = false;
+    const double x = a.trimmed().toDouble(&okA);
+    const double y = b.trimmed().toDouble(&okB);
+    return okA && okB ? x == y : a.trimmed() == b.trimmed();
+}
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
+
+} // namespace
+
+ParameterEditor::ParameterEditor(ParameterStore &store, ValueConversion &conversion, ParameterTableModel &model,
+                                 Language &language, Prompter &prompter, const EnvironmentOptions &options,
+                                 QObject *parent)
+    : QObject(parent), m_store(store), m_conv(conversion), m_model(model), m_lang(language), m_prompter(prompter),
+      m_options(options)
+{
+    m_undoMax = m_options.UndoMaxSet();
+    connect(&m_model, &ParameterTableModel::tableReset, this, &ParameterEditor::onReset);
+    // A refill rebuilds every cell text, the typed entry with them.
+    connect(&m_model, &QAbstractItemModel::modelReset, this, [this] {
+        m_editing = false;
+        m_typed.clear();
+    });
+}
+
+bool ParameterEditor::keyPress(QChar c)
+{
+    if (m_model.parameterOfRow(m_model.CurrentRow) < 0)
+        return false;
+    const bool hexMark = c == u'h' || c == u'H';
+    if (!accepted(c) && !hexMark)
+        return false;
+    const QString typed = m_editing ? m_typed : QString();
+    if (typed.size() >= MaxTyped || (hexMark && !typed.isEmpty()))
+        return false;
+    if (!m_editing) {
+        m_original = m_model.text(m_model.CurrentRow, ParameterTableModel::SetValue);
+        m_editing = true;
+        m_typed.clear();
+    }
+    m_typed += c;
+    m_model.setText(m_model.CurrentRow, ParameterTableModel::SetValue, m_typed);
+    return true;
+}
+
+void ParameterEditor::keyDown(Key key, const Range &selection)
+{
+    m_conv.OutOfRange = false;
+    switch (key) {
+    case Key::Backspace:
+        if (m_editing && !m_typed.isEmpty()) {
+            m_typed.chop(1);
+            m_model.setText(m_model.CurrentRow, ParameterTableModel::SetValue, m_typed);
+        }
+        break;
+    case Key::Escape:
+    case Key::Left:
+    case Key::Up:
+    case Key::Right:
+    case Key::Down:
+        abandon();
+        break;
+    case Key::Delete:
+        PopDefClick(selection);
+        break;
+    case Key::Enter:
+        commit();
+        break;
+    }
+}
+
+void ParameterEditor::abandon()
+{
+    if (m_editing)
+        m_model.setText(m_model.CurrentRow, ParameterTableModel::SetValue, m_original);
+    m_typed.clear();
+    m_editing = false;
+}
+
+void ParameterEditor::endEntry()
+{
+    m_typed.clear();
+    m_editing = false;
+}
+
+void ParameterEditor::click(int selectionTop)
+{
+    abandon();
+    if (selectionTop >= 0)
+        m_model.CurrentRow = selectionTop;
+}
+
+void ParameterEditor::showMessage(int message, int icon)
+{
+    m_prompter.message(m_lang.caption(), m_lang.Message(message), Prompter::Icon(icon), Prompter::Buttons::Ok);
+}
+
+void ParameterEditor::reject(int message)
+{
+    showMessage(message, int(Prompter::Icon::Warning));
+    abandon();
+}
+
+std::optional<double> ParameterEditor::rawOfEntry(const QString &entry, int index, QString *hexIndex)
+{
+    if (entry.startsWith(u'h') || entry.startsWith(u'H')) {
+        bool ok = false;
+        const qint64 raw = m_conv.HexToValue(entry.mid(1), index, &ok);
+        if (!ok)
+            return std::nullopt;
+        *hexIndex = kOne;
+        return double(raw);
+    }
+    QString text = entry;
+    if (m_model.currentVoltageMode())
+        text = m_conv.PercentFromEntry(text, index);
+    else
+        *hexIndex = kZero;
+    if (m_conv.DecimalComma)
+        text.replace(u',', u'.');
+    bool ok = false;
+    const double number = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        return std::nullopt;
+    // The drive holds integers: an entry finer than Mul allows, or a
+    // product such as 0.29 x 100 that is not exact in binary, is rounded.
+    return std::round(number * m_conv.mulOf(index));
+}
+
+void ParameterEditor::commit()
+{
+    const int row = m_model.CurrentRow;
+    const int p = m_model.parameterOfRow(row);
+    if (p < 0)
+        return;
+    const QString entry = m_model.text(row, ParameterTableModel::SetValue).trimmed();
+    if (entry.isEmpty() || entry.compare(QLatin1String("h"), Qt::CaseInsensitive) == 0) {
+        reject(41);
+        return;
+    }
+    QString hexIndex = m_store.val(p, UP::HexIndex);
+    const std::optional<double> raw = rawOfEntry(entry, p, &hexIndex);
+    if (!raw) {
+        reject(43);
+        return;
+    }
+    const double clamped = m_conv.ClampToLimits(QString::number(*raw, 'f', 0), p);
+    if (m_conv.OutOfRange)
+        showMessage(42, int(Prompter::Icon::Warning));
+    const QString comNo = m_store.def(p, Para::ComNo);
+    const QString newValue = QString::number(clamped, 'f', 0);
+    const QString old = m_store.val(p, UP::Value);
+    m_store.MarkChanged(comNo, newValue);
+    if (!sameValue(old, newValue))
+        m_store.setVal(p, UP::WriteIndex, kOne);
+    RecordUndo(p, old);
+    m_store.setVal(p, UP::Value, newValue);
+    m_store.setVal(p, UP::HexIndex, hexIndex);
+    m_typed.clear();
+    m_editing = false;
+    m_model.showValue(row);
+    m_model.RefreshLimits();
+    if (m_options.ParaEnt() && row + 1 < m_model.rowCount()) {
+        m_model.CurrentRow = row + 1;
+        Q_EMIT cellRequested(row + 1, Scroll::EnsureVisible);
+    }
+}
+
+void ParameterEditor::RecordUndo(int index, const QString &oldValue)
+{
+    m_store.UndoComNo << m_store.def(index, Para::ComNo);
+    m_store.UndoVal << oldValue;
+    m_store.RedoComNo.clear();
+    m_store.RedoVal.clear();
+    trimUndo();
+    announce();
+}
+
+void ParameterEditor::trimUndo()
+{
+    while (m_store.UndoComNo.size() > qMax(0, m_undoMax)) {
+        m_store.UndoComNo.removeFirst();
+        m_store.UndoVal.removeFirst();
+    }
+}
+
+int ParameterEditor::UndoCount() const
+{
+    return int(m_store.UndoComNo.size());
+}
+
+int ParameterEditor::RedoCount() const
+{
+    return int(m_store.RedoComNo.size());
+}
+
+bool ParameterEditor::canUndo() const
+{
+    return m_undoMax > 0 && UndoCount() > 0;
+}
+
+bool ParameterEditor::canRedo() const
+{
+    return RedoCount() > 0;
+}
+
+void ParameterEditor::announce()
+{
+    Q_EMIT undoRedoChanged(canUndo(), canRedo());
+}
+
+void ParameterEditor::readUndoMax()
+{
+    m_undoMax = m_options.UndoMaxSet();
+    trimUndo();
+    announce();
+}
+
+void ParameterEditor::onReset()
+{
+    m_typed.clear();
+    m_editing = false;
+    m_findStart = 0;
+    readUndoMax();
+}
+
+void ParameterEditor::applyStep(QStringList &fromComNo, QStringList &fromVal, QStringList &toComNo,
+                                QStringList &toVal)
+{
+    abandon();
+    const QString comNo = fromComNo.takeLast();
+    const QString value = fromVal.takeLast();
+    const int p = m_store.IndexOfComNo(comNo);
+    if (p < 0)
+        return;
+    toComNo << comNo;
+    toVal << m_store.val(p, UP::Value);
+    m_store.setVal(p, UP::Value, value);
+    m_store.MarkChanged(comNo, value);
+    // A parameter the current mode hides changes in the store only.
+    const int row = m_model.rowOfParameter(p);
+    if (row >= 0) {
+        m_model.CurrentRow = row;
+        m_model.showValue(row);
+        Q_EMIT cellRequested(row, Scroll::TopWhenHidden);
+    }
+    m_model.RefreshLimits();
+}
+
+void ParameterEditor::PopUndoClick()
+{
+    if (!canUndo())
+        return;
+    applyStep(m_store.UndoComNo, m_store.UndoVal, m_store.RedoComNo, m_store.RedoVal);
+    announce();
+}
+
+void ParameterEditor::PopRedoClick()
+{
+    if (!canRedo())
+        return;
+    applyStep(m_store.RedoComNo, m_store.RedoVal, m_store.UndoComNo, m_store.UndoVal);
+    trimUndo();
+    announce();
+}
+
+void ParameterEditor::PopDefClick(const Range &selection)
+{
+    abandon();
+    m_model.MarkTargetRows(selection);
+    bool unreadable = false;
+    for (int r = 0; r < m_model.rowCount(); ++r) {
+        const int i = m_model.parameterOfRow(r);
+        if (m_store.val(i, UP::SelectIndex) != kOne && m_store.val(i, UP::OneSelectIndex) != kOne)
+            continue;
+        m_store.setVal(i, UP::OneSelectIndex, kZero);
+        const QString &def = m_store.def(i, Para::Default);
+        const QString resolved = m_store.def(i, Para::DIndex) == kZero ? def : m_store.ResolveDefault(def);
+        bool ok = false;
+        const qint64 value = resolved.trimmed().toLongLong(&ok);
+        if (!ok) { // "Error." of an unresolvable default is never stored
+            unreadable = true;
+            continue;
+        }
+        const QString text = QString::number(value);
+        if (!sameValue(m_store.val(i, UP::Value), text))
+            m_store.setVal(i, UP::WriteIndex, kOne);
+        m_store.setVal(i, UP::ChangeIndex, kZero);
+        m_store.setVal(i, UP::Value, text);
+        m_model.showValue(r);
+    }
+    for (int i = 0; i < m_store.count(); ++i)
+        m_store.setVal(i, UP::OneSelectIndex, kZero);
+    if (unreadable)
+        showMessage(43, int(Prompter::Icon::Warning));
+    m_model.RefreshLimits();
+}
+
+void ParameterEditor::openFind()
+{
+    m_findStart = 0;
+}
+
+bool ParameterEditor::FindNext(const QString &text, bool matchCase, bool wholeWord)
+{
+    if (text.isEmpty())
+        return false;
+    const QString list = m_model.DummyList().join(u'\n');
+    const Qt::CaseSensitivity cs = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    qsizetype p = m_findStart;
+    for (;;) {
+        p = list.indexOf(text, p, cs);
+        if (p < 0) {
+            showMessage(46, int(Prompter::Icon::Error));
+            return false;
+        }
+        const qsizetype end = p + text.size();
+        const bool startsWord = p == 0 || !isWordChar(list.at(p - 1)) || !isWordChar(text.front());
+        const bool endsWord = end >= list.size() || !isWordChar(list.at(end)) || !isWordChar(text.back());
+        if (!wholeWord || (startsWord && endsWord))
+            break;
+        ++p;
+    }
+    m_findStart = int(p + text.size());
+    const int row = int(QStringView(list).left(p).count(u'\n'));
+    abandon();
+    m_model.CurrentRow = row;
+    Q_EMIT cellRequested(row, Scroll::Top);
+    return true;
+}

@@ -1,0 +1,378 @@
+#include "model/environmentoptions.h"
+#include "session/startup.h"
+#include "gui/tdxkoption_window.h"
+#include "gui/tmain_window.h"
+#include "base/clock.h"
+#include "comm/commsetup.h"
+#include "comm/seriallink.h"
+#include "gui/trsset_window.h"
+#include "table/parametertablemodel.h"
+#include "gui/tparameter_window.h"
+#include "model/valueconversion.h"
+#include "files/filecommands.h"
+#include "loadenv.h"
+#include "gui/transfercommands.h"
+#include "transferrig.h"
+#include "testdata.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QMenuBar>
+#include <QTest>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+// The main window with the objects it commands, as the program wires them.
+struct MainFixture
+{
+    TestTree tree;
+    LoadEnv env;
+    std::unique_ptr<Startup> startup;
+    TtySerialLink link;
+    SteadyClock clock;
+    std::unique_ptr<CommSetup> comm;
+    std::unique_ptr<TRSset> rsset;
+    EnvironmentOptions options;
+    std::unique_ptr<TDXKOption> optionsWindow;
+    std::unique_ptr<ValueConversion> conversion;
+    std::unique_ptr<ParameterTableModel> table;
+    std::unique_ptr<FileCommands> files;
+    std::unique_ptr<TMain> main;
+    std::unique_ptr<TParameter> tableWindow;
+
+    bool start(const QByteArray &language = QByteArray())
+    {
+        tree.writeMinimalInstall();
+        if (!language.isEmpty())
+            tree.write(QStringLiteral("lng/English.ini"), language);
+        env.state.setBaseDir(tree.path());
+        startup = std::make_unique<Startup>(env.state, env.lang, env.prompter, env.store);
+        if (!startup->SelectInverterAndLoad())
+            return false;
+        comm = std::make_unique<CommSetup>(env.state, env.lang, env.prompter, env.store, link, clock);
+        comm->LoadSettings();
+        rsset = std::make_unique<TRSset>(*comm, env.lang, env.prompter);
+        optionsWindow = std::make_unique<TDXKOption>(options, env.lang, env.prompter, env.state, env.store);
+        conversion = std::make_unique<ValueConversion>(env.store);
+        table = std::make_unique<ParameterTableModel>(env.store, *conversion, env.lang, env.prompter, env.state);
+        files = std::make_unique<FileCommands>(env.state, env.lang, env.prompter, env.store, *table, options);
+        main = std::make_unique<TMain>(env.state, env.lang, *startup, *comm, *rsset, *optionsWindow, *files, env.store,
+                                       *table);
+        tableWindow = std::make_unique<TParameter>(env.state, env.lang, env.prompter, env.store, *conversion, *table,
+                                                   options);
+        main->setParameterWindow(tableWindow.get());
+        tableWindow->ResetTable();
+        return true;
+    }
+};
+
+} // namespace
+
+class TestTMain : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void captionAndBar();
+    void closeRefusedWhileRunning();
+    void lineIndicatorClick();
+    void newKeepsTheLanguage();
+    void saveEnablingAndShortcuts();
+    void popupMenuTwinsTheMainMenu();
+    void undoFollowsTheTable();
+    void pictureWithSampleData();
+    void selectedTransfersFromTheKeyboard();
+};
+
+void TestTMain::captionAndBar()
+{
+    MainFixture f;
+    QVERIFY(f.start(TestTree::languageFile(110) + "Menu19=Quit\n"));
+    TMain &w = *f.main;
+    w.setInverterCaption(f.startup->caption());
+    w.ApplyLanguage();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.windowTitle(), QStringLiteral("DXK740R QRT1-2004 (CPU Ver.V010)"));
+    QVERIFY(w.width() >= 639);
+    QVERIFY(w.height() < 120); // a bar, not a window
+    const QList<QAction *> files = w.menuBar()->actions().first()->menu()->actions();
+    QCOMPARE(w.menuBar()->actions().first()->text(), QStringLiteral("Files"));
+    QCOMPARE(files.last()->text(), QStringLiteral("Quit"));
+    const QString shot = qEnvironmentVariable("DXK_SHOTS");
+    if (!shot.isEmpty())
+        w.grab().save(shot + QStringLiteral("/tmain.png"));
+}
+
+void TestTMain::closeRefusedWhileRunning()
+{
+    MainFixture f;
+    QVERIFY(f.start());
+    TMain &w = *f.main;
+    LoadEnv &env = f.env;
+    w.show();
+    env.state.saveDir = QStringLiteral("/srv/saved");
+    env.state.running = true;
+    QVERIFY(!w.close());
+    QVERIFY(w.isVisible());
+    QVERIFY(!env.state.settings.hasKey(QStringLiteral("File"), QStringLiteral("SavePath")));
+    env.state.running = false;
+    QVERIFY(w.close());
+    QCOMPARE(env.state.settings.readString(QStringLiteral("File"), QStringLiteral("SavePath")), QStringLiteral("/srv/saved"));
+}
+
+void TestTMain::lineIndicatorClick()
+{
+    MainFixture f;
+    QVERIFY(f.start());
+    f.main->show();
+    auto *line = f.main->findChild<QToolButton *>(QStringLiteral("ToolBline"));
+    QVERIFY(line);
+    // While a monitor run holds the line, the click changes nothing.
+    f.env.state.running = true;
+    QTest::mouseClick(line, Qt::LeftButton);
+    QVERIFY(f.env.prompter.shown().isEmpty());
+    QCOMPARE(line->property("lineState").toInt(), int(Transaction::LineState::Idle));
+    // Without a usable port the check fails, the setup window opens (closed
+    // here at once) and the indicator shows the error.
+    f.env.state.running = false;
+    f.comm->settings.extraPorts = {f.tree.filePath(QStringLiteral("DXK740R.ini"))}; // not a tty
+    f.comm->DetectPorts();
+    f.comm->settings.commport = int(f.comm->ports().indexOf(f.tree.filePath(QStringLiteral("DXK740R.ini"))));
+    bool setupShown = false;
+    QTimer::singleShot(0, f.rsset.get(), [&] {
+        setupShown = f.rsset->isVisible();
+        f.rsset->reject();
+    });
+    QTest::mouseClick(line, Qt::LeftButton);
+    QVERIFY(setupShown);
+    QCOMPARE(line->property("lineState").toInt(), int(Transaction::LineState::Error));
+    QVERIFY(!f.comm->transferCommandsEnabled());
+    QVERIFY(f.env.prompter.texts().contains(QStringLiteral("M3")));
+}
+
+void TestTMain::newKeepsTheLanguage()
+{
+    MainFixture f;
+    QVERIFY(f.start());
+    f.tree.write(QStringLiteral("lng/German.ini"), TestTree::languageFile(110));
+    f.env.state.settings.writeString(QStringLiteral("Language"), QStringLiteral("German"), QStringLiteral("1"));
+    f.env.state.settings.writeInteger(QStringLiteral("Default"), QStringLiteral("LangNo"), 2);
+    f.env.state.settings.writeInteger(QStringLiteral("Options"), QStringLiteral("CheckLang"), 1);
+    f.comm->DrvChkAct = false;
+    f.comm->DrvChkd = true;
+    QSignalSpy loaded(f.main.get(), &TMain::parameterSetLoaded);
+    f.main->findChild<QAction *>(QStringLiteral("ParaMakeNew"))->trigger();
+    QCOMPARE(loaded.count(), 1);
+    QCOMPARE(f.env.state.choice.language, QStringLiteral("English"));
+    QCOMPARE(f.main->windowTitle(), QStringLiteral("DXK740R QRT1-2004 (CPU Ver.V010)"));
+    QVERIFY(f.comm->DrvChkAct);
+    QVERIFY(!f.comm->DrvChkd);
+    QCOMPARE(f.env.store.count(), 10);
+}
+
+void TestTMain::saveEnablingAndShortcuts()
+{
+    MainFixture f;
+    QVERIFY(f.start());
+    TMain &w = *f.main;
+    w.ApplyLanguage();
+    w.show();
+    f.tableWindow->show();
+    QAction *save = w.action(QStringLiteral("ParaSaveOverWrite"));
+    auto *saveButton = w.findChild<QToolButton *>(QStringLiteral("ToolBsav"));
+    QVERIFY(saveButton);
+    QVERIFY(!save->isEnabled());
+    QVERIFY(!saveButton->isEnabled());
+    // A disabled command is inert whichever way it is started.
+    w.ParaSaveOverWriteClick();
+    QVERIFY(f.env.prompter.shown().isEmpty());
+
+    f.env.prompter.queueFile(f.tree.filePath(QStringLiteral("pump")), 0);
+    w.action(QStringLiteral("ParaSaveChangeName"))->trigger();
+    QVERIFY(QFile::exists(f.tree.filePath(QStringLiteral("pump.dxk"))));
+    QVERIFY(save->isEnabled());
+    QVERIFY(saveButton->isEnabled());
+    QCOMPARE(w.windowTitle(), QStringLiteral("DXK740R QRT1-2004 (CPU Ver.V010) M2pump.dxk"));
+
+    // Ctrl+S marks the parameter of the current row; it saves nothing.
+    const QByteArray saved = f.tree.read(QStringLiteral("pump.dxk"));
+    f.tableWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.tableWindow.get()));
+    f.tableWindow->grid()->setCurrentIndex(f.table->index(1, ParameterTableModel::SetValue));
+    f.env.store.setVal(1, UP::Value, QStringLiteral("123"));
+    QTest::keyClick(f.tableWindow->grid(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(f.env.store.val(1, UP::SelectIndex), QStringLiteral("1"));
+    QCOMPARE(f.tree.read(QStringLiteral("pump.dxk")), saved);
+    QCOMPARE(f.env.prompter.fileRequests().size(), 1);
+
+    // F2 and F3 are the selected transfers, Ctrl+Shift+Z is Redo.
+    QCOMPARE(w.action(QStringLiteral("PopUpLoad2"))->shortcut(), QKeySequence(Qt::Key_F2));
+    QCOMPARE(w.action(QStringLiteral("PopDownLoad2"))->shortcut(), QKeySequence(Qt::Key_F3));
+    QCOMPARE(w.action(QStringLiteral("PopRedo2"))->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+
+    // New: Save is disabled again until the next Save As.
+    w.action(QStringLiteral("ParaMakeNew"))->trigger();
+    QVERIFY(!save->isEnabled());
+    QVERIFY(!saveButton->isEnabled());
+    QCOMPARE(w.windowTitle(), QStringLiteral("DXK740R QRT1-2004 (CPU Ver.V010)"));
+}
+
+void TestTMain::popupMenuTwinsTheMainMenu()
+{
+    MainFixture f;
+    QVERIFY(f.start());
+    const QList<QAction *> popup = f.tableWindow->popupMenu()->actions();
+    for (const char *name : {"PopCopy2", "PopChgDisp2", "PopBlind2", "PopHexDisp2", "PopFind2", "PopParaHelp2"})
+        QVERIFY2(popup.contains(f.main->action(QLatin1String(name))), name);
+    // Blind turns itself on, and the items that exclude it follow at once.
+    QAction *blind = f.main->action(QStringLiteral("PopBlind2"));
+    QAction *changed = f.main->action(QStringLiteral("PopChgDisp2"));
+    QAction *all = f.main->action(QStringLiteral("PopDisp2"));
+    QVERIFY(!all->isEnabled());
+    // Refused (nothing selected to hide): the checked mark must not stick.
+    blind->trigger();
+    QCOMPARE(f.env.prompter.texts(), QStringList{"M45"});
+    QVERIFY(!blind->isChecked());
+    f.tableWindow->grid()->setCurrentIndex(f.table->index(2, ParameterTableModel::SetValue));
+    f.main->action(QStringLiteral("PopSlct2"))->trigger();
+    blind->trigger();
+    QVERIFY(blind->isChecked());
+    QVERIFY(!changed->isEnabled());
+    QVERIFY(all->isEnabled());
+    all->trigger();
+    QVERIFY(!blind->isChecked());
+    QVERIFY(changed->isEnabled());
+}
+
+void TestTMain::undoFollowsTheTable()
+{
+    MainFixture f;
+    QVERIFY(f.start());
+    f.tableWindow->show();
+    f.tableWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.tableWindow.get()));
+    QAction *undo = f.main->action(QStringLiteral("PopUndo2"));
+    QAction *redo = f.main->action(QStringLiteral("PopRedo2"));
+    QVERIFY(!undo->isEnabled());
+    f.tableWindow->grid()->setCurrentIndex(f.table->index(1, ParameterTableModel::SetValue));
+    QTest::keyClicks(f.tableWindow->grid(), QStringLiteral("60"));
+    QTest::keyClick(f.tableWindow->grid(), Qt::Key_Return);
+    QCOMPARE(f.env.store.val(1, UP::Value), QStringLiteral("600"));
+    QVERIFY(undo->isEnabled());
+    undo->trigger();
+    QCOMPARE(f.env.store.val(1, UP::Value), QStringLiteral("500"));
+    QVERIFY(!undo->isEnabled());
+    QVERIFY(redo->isEnabled());
+    // While a run holds the line, values stay as they are.
+    f.main->setLineBusy(true);
+    QVERIFY(!redo->isEnabled());
+    QVERIFY(!f.main->action(QStringLiteral("ParaMakeNew"))->isEnabled());
+    QVERIFY(!f.main->close());
+    f.main->setLineBusy(false);
+    redo->trigger();
+    QCOMPARE(f.env.store.val(1, UP::Value), QStringLiteral("600"));
+}
+
+void TestTMain::pictureWithSampleData()
+{
+    // The desktop as a user sees it: the bar at the top, the table below.
+    TestTree tree;
+    LoadEnv env;
+    env.choose(builtDataDir(), QStringLiteral("English"), QStringLiteral("QRC5E"), QStringLiteral("V120"),
+               QStringLiteral("-4037"));
+    QCOMPARE(env.loader().loadAll(), ParameterLoader::Result::Ok);
+    Startup startup(env.state, env.lang, env.prompter, env.store);
+    TtySerialLink link;
+    SteadyClock clock;
+    CommSetup comm(env.state, env.lang, env.prompter, env.store, link, clock);
+    TRSset rsset(comm, env.lang, env.prompter);
+    EnvironmentOptions options;
+    TDXKOption optionsWindow(options, env.lang, env.prompter, env.state, env.store);
+    ValueConversion conversion(env.store);
+    ParameterTableModel table(env.store, conversion, env.lang, env.prompter, env.state);
+    FileCommands files(env.state, env.lang, env.prompter, env.store, table, options);
+    TMain main(env.state, env.lang, startup, comm, rsset, optionsWindow, files, env.store, table);
+    TParameter tableWindow(env.state, env.lang, env.prompter, env.store, conversion, table, options);
+    main.setParameterWindow(&tableWindow);
+    main.setInverterCaption(files.choiceCaption());
+    main.ApplyLanguage();
+    tableWindow.ResetTable();
+    main.show();
+    tableWindow.placeBelow(&main);
+    tableWindow.resize(main.width(), 800 - main.frameGeometry().height());
+    tableWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tableWindow));
+    QVERIFY(main.width() >= 639);
+    QVERIFY(main.height() < 120);
+    QImage screen(1280, 800, QImage::Format_RGB32);
+    screen.fill(QColor(60, 70, 85));
+    QPainter p(&screen);
+    p.drawPixmap(main.pos(), main.grab());
+    p.drawPixmap(tableWindow.pos(), tableWindow.grab());
+    p.end();
+    const QString png = QDir(QStringLiteral(DXK_BIN_DIR)).filePath(QStringLiteral("desktop.png"));
+    QVERIFY(screen.save(png));
+    QVERIFY(main.grab().save(QDir(QStringLiteral(DXK_BIN_DIR)).filePath(QStringLiteral("tmain.png"))));
+}
+
+void TestTMain::selectedTransfersFromTheKeyboard()
+{
+    TransferRig r;
+    QString why;
+    QVERIFY2(r.start(false, TransferRig::driveConfig(), &why), qPrintable(why));
+    LoadEnv &env = r.env;
+    Startup startup(env.state, env.lang, env.prompter, env.store);
+    TRSset rsset(*r.comm, env.lang, env.prompter);
+    TDXKOption optionsWindow(r.options, env.lang, env.prompter, env.state, env.store);
+    ParameterTableModel table(env.store, *r.conv, env.lang, env.prompter, env.state);
+    FileCommands files(env.state, env.lang, env.prompter, env.store, table, r.options);
+    TMain main(env.state, env.lang, startup, *r.comm, rsset, optionsWindow, files, env.store, table);
+    TParameter window(env.state, env.lang, env.prompter, env.store, *r.conv, table, r.options);
+    main.setParameterWindow(&window);
+    TransferCommands transfers(env.state, env.lang, env.prompter, env.store, *r.conv, table, *r.comm, r.options, r.guard,
+                               &main);
+    main.setTransferCommands(&transfers, &r.guard);
+    window.ResetTable();
+    QVERIFY(!main.action(QStringLiteral("PopDownLoad2"))->isEnabled()); // no connection checked yet
+    QVERIFY(r.comm->CheckConnection());
+    QVERIFY(main.action(QStringLiteral("PopDownLoad2"))->isEnabled());
+    main.show();
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(r.comm->ParaTableAct);
+
+    // F3 reads the current row's parameter from the drive.
+    const int i = r.indexOf("0006");
+    QVERIFY(r.drive->setValue(QStringLiteral("0006"), 600));
+    window.grid()->setCurrentIndex(table.index(table.rowOfParameter(i), ParameterTableModel::SetValue));
+    QTest::keyClick(window.grid(), Qt::Key_F3);
+    QCOMPARE(r.value("0006"), QStringLiteral("600"));
+
+    // F2 while a value is typed sends that value, ends the entry and can be undone.
+    QTest::keyClicks(window.grid(), QStringLiteral("700"));
+    QVERIFY(window.editor().Editing());
+    QTest::keyClick(window.grid(), Qt::Key_F2);
+    QCOMPARE(r.drive->value(QStringLiteral("0006")).value_or(-1), 700);
+    QCOMPARE(r.value("0006"), QStringLiteral("700"));
+    QVERIFY(!window.editor().Editing());
+    QCOMPARE(table.text(table.rowOfParameter(i), ParameterTableModel::SetValue).trimmed(), QStringLiteral("700"));
+    QVERIFY(main.action(QStringLiteral("PopUndo2"))->isEnabled());
+
+    // F2 without an entry exports the current row as it stands.
+    env.store.setVal(i, UP::Value, QStringLiteral("650"));
+    table.FillTable();
+    window.grid()->setCurrentIndex(table.index(table.rowOfParameter(i), ParameterTableModel::SetValue));
+    QTest::keyClick(window.grid(), Qt::Key_F2);
+    QCOMPARE(r.drive->value(QStringLiteral("0006")).value_or(-1), 650);
+    QVERIFY(!r.guard.busy());
+    QCOMPARE(env.prompter.texts(), QStringList());
+}
+
+QTEST_MAIN(TestTMain)
+#include "tst_tmain.moc"

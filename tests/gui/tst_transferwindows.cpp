@@ -1,0 +1,178 @@
+// The progress and result windows over real runs against the virtual
+// drive: the window repaints and the progress moves while the run is on
+// the line, no second exchange can start, and the result window shows
+// the report.
+#include "gui/transfercommands.h"
+#include "gui/tresultform1_window.h"
+#include "gui/tworkbar_window.h"
+#include "transferrig.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+class TestTransferWindows : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void runsThroughTheWindows_data();
+    void runsThroughTheWindows();
+    void selectedTransfersNeedTheTable_data();
+    void selectedTransfersNeedTheTable();
+
+private:
+    std::unique_ptr<TransferRig> m_rig;
+    std::unique_ptr<ParameterTableModel> m_table;
+};
+
+void TestTransferWindows::init()
+{
+    m_table.reset();
+    m_rig.reset();
+}
+
+void TestTransferWindows::runsThroughTheWindows_data()
+{
+    QTest::addColumn<int>("command"); // 0 import, 2 comparison
+    QTest::addColumn<bool>("failRow");
+    QTest::addColumn<bool>("endText");   // the window waits for OK
+    QTest::addColumn<bool>("resultShown");
+    QTest::newRow("import") << 0 << false << true << false;
+    QTest::newRow("import with a failed row") << 0 << true << false << true;
+    QTest::newRow("comparison") << 2 << false << true << false;
+    QTest::newRow("comparison with a failed row") << 2 << true << false << true;
+}
+
+void TestTransferWindows::runsThroughTheWindows()
+{
+    QFETCH(int, command);
+    QFETCH(bool, failRow);
+    QFETCH(bool, endText);
+    QFETCH(bool, resultShown);
+    m_rig = std::make_unique<TransferRig>();
+    VirtualDrive::Config config = TransferRig::driveConfig();
+    if (failRow)
+        config.silent = QStringList{QStringLiteral("0011")};
+    QString why;
+    QVERIFY2(m_rig->start(false, config, &why), qPrintable(why));
+    TransferRig &r = *m_rig;
+    r.comm->settings.delay = 100;
+    r.comm->applyToTransaction();
+    QVERIFY(r.drive->setValue(QStringLiteral("0006"), 600));
+    m_table = std::make_unique<ParameterTableModel>(r.env.store, *r.conv, r.env.lang, r.env.prompter, r.env.state);
+    m_table->ResetTable();
+    QVERIFY(r.comm->CheckConnection());
+    if (command == 2) // a table equal to the drive, but for the failed row
+        r.env.store.setVal(r.indexOf("0006"), UP::Value, QStringLiteral("600"));
+    TransferCommands commands(r.env.state, r.env.lang, r.env.prompter, r.env.store, *r.conv, *m_table, *r.comm,
+                              r.options, r.guard);
+
+    bool started = false;
+    bool okSeen = false;
+    QString resultText;
+    QString resultTitle;
+    bool printEnabled = true;
+    QList<int> progress;
+    bool busySeen = false;
+    int extraRequests = -1;
+    QTimer poll;
+    poll.setInterval(0);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *bar = qobject_cast<TWorkBar *>(modal)) {
+            if (!started && bar->startButton()->isVisible()) {
+                started = true;
+                QTimer::singleShot(0, bar->startButton(), &QPushButton::click);
+                return;
+            }
+            if (bar->okButton()->isVisible()) {
+                okSeen = true;
+                bar->okButton()->click();
+                return;
+            }
+            if (started && !bar->startButton()->isEnabled()) {
+                // Between two rows: the window is live and the line is taken.
+                progress << bar->bar()->value();
+                busySeen = busySeen || r.guard.busy();
+                if (extraRequests < 0) {
+                    const qsizetype before = r.drive->requestLog().size();
+                    commands.DownLoadClick();
+                    commands.PopCompClick();
+                    extraRequests = int(r.drive->requestLog().size() - before);
+                }
+            }
+        } else if (auto *result = qobject_cast<TResultForm1 *>(modal)) {
+            resultText = result->ResultDisp()->toPlainText();
+            resultTitle = result->windowTitle();
+            printEnabled = result->printButton()->isEnabled();
+            result->reject();
+        }
+    });
+    poll.start();
+    if (command == 0)
+        commands.DownLoadClick();
+    else
+        commands.PopCompClick();
+    poll.stop();
+
+    QVERIFY(started);
+    QCOMPARE(okSeen, endText);
+    QVERIFY(busySeen);
+    QCOMPARE(extraRequests, 0);
+    QVERIFY(!r.guard.busy());
+    QVERIFY(std::any_of(progress.begin(), progress.end(), [](int v) { return v > 0 && v < 100; }));
+    QVERIFY(std::is_sorted(progress.begin(), progress.end()));
+    QCOMPARE(!resultText.isEmpty(), resultShown);
+    if (resultShown) {
+        QVERIFY(resultText.contains(QStringLiteral("FH: Maximum frequency")));
+        QCOMPARE(resultTitle, command == 0 ? QStringLiteral("Import Result") : QStringLiteral("Comparison Result"));
+        QVERIFY(!printEnabled);
+    }
+    if (command == 0) // the table shows what was read
+        QCOMPARE(m_table->text(m_table->GridRowOfIndex(r.indexOf("0006")), ParameterTableModel::SetValue),
+                 QStringLiteral("     600"));
+}
+
+void TestTransferWindows::selectedTransfersNeedTheTable_data()
+{
+    QTest::addColumn<bool>("tableActive");
+    QTest::addColumn<bool>("special");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("table active") << true << false << true;
+    QTest::newRow("table not active") << false << false << false;
+    QTest::newRow("specially set up") << true << true << false;
+}
+
+void TestTransferWindows::selectedTransfersNeedTheTable()
+{
+    QFETCH(bool, tableActive);
+    QFETCH(bool, special);
+    QFETCH(bool, read);
+    m_rig = std::make_unique<TransferRig>();
+    VirtualDrive::Config config = TransferRig::driveConfig();
+    config.special = special;
+    QString why;
+    QVERIFY2(m_rig->start(false, config, &why), qPrintable(why));
+    TransferRig &r = *m_rig;
+    QVERIFY(r.drive->setValue(QStringLiteral("0006"), 600));
+    m_table = std::make_unique<ParameterTableModel>(r.env.store, *r.conv, r.env.lang, r.env.prompter, r.env.state);
+    m_table->ResetTable();
+    QVERIFY(r.comm->CheckConnection());
+    TransferCommands commands(r.env.state, r.env.lang, r.env.prompter, r.env.store, *r.conv, *m_table, *r.comm,
+                              r.options, r.guard);
+    r.comm->ParaTableAct = tableActive;
+    const int row = m_table->GridRowOfIndex(r.indexOf("0006"));
+    m_table->CurrentRow = row;
+    commands.PopDownLoad2Click({});
+    QCOMPARE(r.value("0006"), read ? QStringLiteral("600") : QStringLiteral("512"));
+    QCOMPARE(m_table->text(row, ParameterTableModel::SetValue), read ? QStringLiteral("     600") : QStringLiteral("     512"));
+    QVERIFY(!r.guard.busy());
+}
+
+QTEST_MAIN(TestTransferWindows)
+#include "tst_transferwindows.moc"

@@ -1,0 +1,554 @@
+#include "gui/numberedit.h"
+#include "base/clock.h"
+#include "comm/commsetup.h"
+#include "comm/seriallink.h"
+#include "gui/trsset_window.h"
+#include "sim/virtualdrive.h"
+#include "model/valueconversion.h"
+#include "loadenv.h"
+#include "testdata.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+namespace {
+
+// The shipped sample types, with settings and language files of our own.
+void writeSampleTree(const TestTree &tree)
+{
+    tree.write(QStringLiteral("DXK740R.ini"), "[Language]\nEnglish=0\n");
+    tree.write(QStringLiteral("lng/English.ini"), TestTree::languageFile(110));
+    QFile::link(QDir(builtDataDir()).filePath(QStringLiteral("dat")), tree.filePath(QStringLiteral("dat")));
+}
+
+// Records whether the wait cursor was up when a message was shown.
+class CursorSpyPrompter : public ScriptedPrompter
+{
+public:
+    QList<bool> waiting;
+    Answer message(const QString &caption, const QString &text, Icon icon, Buttons buttons) override
+    {
+        const QCursor *c = QApplication::overrideCursor();
+        waiting << (c && c->shape() == Qt::WaitCursor);
+        return ScriptedPrompter::message(caption, text, icon, buttons);
+    }
+};
+
+// The fields whose changes are painted blue, labels included.
+const char *const kMarkable[] = {"ProtocolGr1", "AppendNo", "IdNmb",     "ComboBox1", "Label41",
+                                 "CommSpeed",   "BpsLabel", "Label42",   "CommParity"};
+
+std::unique_ptr<VirtualDrive> startDrive(int baudIndex, int parityIndex, VirtualDrive::Protocol protocol)
+{
+    VirtualDrive::Config c;
+    c.baseDir = builtDataDir();
+    c.type = QStringLiteral("QRA1");
+    c.cpu = QStringLiteral("V020");
+    c.form = QStringLiteral("-2004");
+    c.baudIndex = baudIndex;
+    c.parityIndex = parityIndex;
+    c.protocol = protocol;
+    auto drive = std::make_unique<VirtualDrive>(c);
+    if (!drive->start()) {
+        qWarning() << drive->errorString();
+        return nullptr;
+    }
+    return drive;
+}
+
+const QStringList kLineFields = {"ProtocolGr1", "Label41", "CommSpeed", "BpsLabel", "Label42", "CommParity"};
+
+} // namespace
+
+class TestTRSset : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void numberField_data();
+    void numberField();
+    void timeoutTextRefusesClosing();
+    void setNumberAndBroadcastExclude();
+    void cancelRestoresAndStillWrites();
+    void okWritesTheKeys();
+    void portsFromSettings();
+    void buttonsEnabled_data();
+    void buttonsEnabled();
+    void button1Defaults_data();
+    void button1Defaults();
+    void buttonKeepsTheOtherEdits();
+    void button2TableValues_data();
+    void button2TableValues();
+    void button3FindsTheDrive();
+    void button3NoDriveAnswers();
+
+private:
+    void typeInto(NumberEdit *edit, const QString &text);
+    // Replaces the fixture by one sample inverter, "QRA1(V020)-2004", window not shown.
+    void openSample(const QString &inverter);
+    void showWindow();
+    // Protocol, baud-rate and parity positions, inverter number, "Set number".
+    void setFields(const QList<int> &fields);
+    QList<int> shownFields() const;
+    QList<int> writtenFields() const;
+    QStringList blueFields() const;
+    void click(const char *button);
+
+    std::unique_ptr<TestTree> m_tree;
+    std::unique_ptr<LoadEnv> m_env;
+    TtySerialLink m_link;
+    SteadyClock m_clock;
+    std::unique_ptr<CursorSpyPrompter> m_commPrompter;
+    std::unique_ptr<CommSetup> m_setup;
+    std::unique_ptr<ValueConversion> m_conversion;
+    std::unique_ptr<TRSset> m_win;
+};
+
+void TestTRSset::init()
+{
+    m_tree = std::make_unique<TestTree>();
+    m_tree->writeMinimalInstall();
+    m_tree->write(QStringLiteral("tty-a"), "");
+    m_tree->write(QStringLiteral("tty-b"), "");
+    m_env = std::make_unique<LoadEnv>();
+    m_env->choose(m_tree->path(), QStringLiteral("English"), QStringLiteral("QRT1"), QStringLiteral("V010"),
+                  QStringLiteral("-2004"));
+    m_env->state.settings.writeString(QStringLiteral("Comms"), QStringLiteral("Ports"),
+                                      m_tree->filePath(QStringLiteral("tty-*")));
+    m_env->state.settings.writeInteger(QStringLiteral("Comms"), QStringLiteral("ID"), 7);
+    m_setup = std::make_unique<CommSetup>(m_env->state, m_env->lang, m_env->prompter, m_env->store, m_link, m_clock);
+    m_setup->LoadSettings();
+    m_win = std::make_unique<TRSset>(*m_setup, m_env->lang, m_env->prompter);
+    m_win->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_win.get()));
+}
+
+void TestTRSset::cleanup()
+{
+    m_win.reset();
+    QLoggingCategory::setFilterRules(QString());
+}
+
+void TestTRSset::typeInto(NumberEdit *edit, const QString &text)
+{
+    edit->setEnabled(true);
+    edit->setFocus();
+    edit->findChild<QLineEdit *>()->selectAll();
+    QTest::keyClicks(edit->findChild<QLineEdit *>(), text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+void TestTRSset::numberField_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("in range") << "12" << QString() << "12";
+    QTest::newRow("above") << "70" << "M42" << "63";
+    QTest::newRow("below") << "-1" << "M42" << "0";
+    QTest::newRow("not a number") << "x1" << "M68" << "x1";
+    QTest::newRow("rounded") << "5.6" << QString() << "6";
+}
+
+void TestTRSset::numberField()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    auto *id = m_win->findChild<NumberEdit *>(QStringLiteral("IdNmb"));
+    typeInto(id, typed);
+    QCOMPARE(m_env->prompter.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(id->text(), shown);
+}
+
+void TestTRSset::timeoutTextRefusesClosing()
+{
+    auto *edit1 = m_win->findChild<NumberEdit *>(QStringLiteral("Edit1"));
+    edit1->findChild<QLineEdit *>()->setText(QStringLiteral("abc"));
+    QTest::mouseClick(m_win->findChild<QPushButton *>(QStringLiteral("OkBtn")), Qt::LeftButton);
+    QVERIFY(m_win->isVisible());
+    QCOMPARE(m_env->prompter.texts().last(), QStringLiteral("M68"));
+    QVERIFY(!m_env->state.settings.hasKey(QStringLiteral("Comms"), QStringLiteral("Delay")));
+    edit1->findChild<QLineEdit *>()->setText(QStringLiteral("9000"));
+    QTest::mouseClick(m_win->findChild<QPushButton *>(QStringLiteral("OkBtn")), Qt::LeftButton);
+    QVERIFY(m_win->isVisible()); // the bound is written back, the check must pass again
+    QCOMPARE(edit1->text(), QStringLiteral("5000"));
+    QCOMPARE(m_env->prompter.texts().last(), QStringLiteral("M42"));
+    QTest::mouseClick(m_win->findChild<QPushButton *>(QStringLiteral("OkBtn")), Qt::LeftButton);
+    QVERIFY(!m_win->isVisible());
+    QCOMPARE(m_env->state.settings.readInteger(QStringLiteral("Comms"), QStringLiteral("Delay"), 0), 5000);
+}
+
+void TestTRSset::setNumberAndBroadcastExclude()
+{
+    auto *appendNo = m_win->findChild<QCheckBox *>(QStringLiteral("AppendNo"));
+    auto *douhou = m_win->findChild<QCheckBox *>(QStringLiteral("Douhou"));
+    auto *id = m_win->findChild<NumberEdit *>(QStringLiteral("IdNmb"));
+    QVERIFY(!id->isEnabled());
+    QTest::mouseClick(appendNo, Qt::LeftButton);
+    QVERIFY(appendNo->isChecked());
+    QVERIFY(id->isEnabled());
+    QTest::mouseClick(douhou, Qt::LeftButton);
+    QVERIFY(douhou->isChecked());
+    QVERIFY(!appendNo->isChecked());
+    QVERIFY(!id->isEnabled());
+    QTest::mouseClick(appendNo, Qt::LeftButton);
+    QVERIFY(!douhou->isChecked());
+}
+
+void TestTRSset::cancelRestoresAndStillWrites()
+{
+    auto *speed = m_win->findChild<QComboBox *>(QStringLiteral("CommSpeed"));
+    speed->setCurrentIndex(5);
+    QTest::mouseClick(m_win->findChild<QCheckBox *>(QStringLiteral("Douhou")), Qt::LeftButton);
+    QTest::mouseClick(m_win->findChild<QPushButton *>(QStringLiteral("CancelBtn")), Qt::LeftButton);
+    QVERIFY(!m_win->isVisible());
+    const Settings &s = m_env->state.settings;
+    QCOMPARE(s.readInteger(QStringLiteral("Comms"), QStringLiteral("Baudrate"), -1), 3);
+    QCOMPARE(s.readBool(QStringLiteral("Comms"), QStringLiteral("Douhou"), true), false);
+    QCOMPARE(s.readInteger(QStringLiteral("Comms"), QStringLiteral("ID"), -1), 7);
+    QCOMPARE(m_setup->transaction().FrameGap, 3);
+}
+
+void TestTRSset::okWritesTheKeys()
+{
+    m_win->findChild<QComboBox *>(QStringLiteral("CommSpeed"))->setCurrentIndex(0);
+    m_win->findChild<QComboBox *>(QStringLiteral("CommParity"))->setCurrentIndex(2);
+    m_win->findChild<QComboBox *>(QStringLiteral("ComboBox1"))->setCurrentIndex(1);
+    QTest::mouseClick(m_win->findChild<QCheckBox *>(QStringLiteral("AppendNo")), Qt::LeftButton);
+    typeInto(m_win->findChild<NumberEdit *>(QStringLiteral("IdNmb")), QStringLiteral("12"));
+    QTest::mouseClick(m_win->findChild<QPushButton *>(QStringLiteral("OkBtn")), Qt::LeftButton);
+    QVERIFY(!m_win->isVisible());
+    const Settings &s = m_env->state.settings;
+    QCOMPARE(s.readInteger(QStringLiteral("Comms"), QStringLiteral("Baudrate"), -1), 0);
+    QCOMPARE(s.readInteger(QStringLiteral("Comms"), QStringLiteral("Parity"), -1), 2);
+    QCOMPARE(s.readInteger(QStringLiteral("Comms"), QStringLiteral("Commport"), -1), 1);
+    QCOMPARE(s.readInteger(QStringLiteral("Comms"), QStringLiteral("ID"), -1), 12);
+    QCOMPARE(s.readBool(QStringLiteral("Comms"), QStringLiteral("AppendNo"), false), true);
+    QCOMPARE(m_setup->transaction().FrameGap, 24);
+    QCOMPARE(m_setup->transaction().IdNmb, 12);
+    QVERIFY(m_setup->transaction().AppendNo);
+    QVERIFY(m_env->prompter.shown().isEmpty());
+}
+
+void TestTRSset::portsFromSettings()
+{
+    const QString shots = qEnvironmentVariable("DXK_SHOTS");
+    if (!shots.isEmpty())
+        m_win->grab().save(shots + QStringLiteral("/trsset.png"));
+    auto *ports = m_win->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+    const QStringList listed = m_setup->ports();
+    QVERIFY(listed.contains(m_tree->filePath(QStringLiteral("tty-a"))));
+    QVERIFY(listed.contains(m_tree->filePath(QStringLiteral("tty-b"))));
+    QCOMPARE(ports->count(), listed.size());
+    // Opening a file that is no serial port fails with Message3, once.
+    m_setup->settings.commport = int(listed.indexOf(m_tree->filePath(QStringLiteral("tty-a"))));
+    QCOMPARE(m_setup->OpenPort(), 1);
+    QCOMPARE(m_setup->OpenPort(), 1);
+    QCOMPARE(m_env->prompter.texts(), QStringList{QStringLiteral("M3")});
+    QVERIFY(!m_setup->CheckConnection());
+    QVERIFY(!m_setup->transferCommandsEnabled());
+    QCOMPARE(m_setup->transaction().lineState(), Transaction::LineState::Error);
+}
+
+void TestTRSset::openSample(const QString &inverter)
+{
+    m_win.reset();
+    m_conversion.reset();
+    m_setup.reset();
+    m_link.close();
+    m_tree = std::make_unique<TestTree>();
+    writeSampleTree(*m_tree);
+    const int open = int(inverter.indexOf(u'('));
+    const int close = int(inverter.indexOf(u')'));
+    m_env = std::make_unique<LoadEnv>();
+    m_env->choose(m_tree->path(), QStringLiteral("English"), inverter.left(open),
+                  inverter.mid(open + 1, close - open - 1), inverter.mid(close + 1));
+    QCOMPARE(m_env->loader().loadAll(), ParameterLoader::Result::Ok);
+    m_commPrompter = std::make_unique<CursorSpyPrompter>();
+    m_setup = std::make_unique<CommSetup>(m_env->state, m_env->lang, *m_commPrompter, m_env->store, m_link, m_clock);
+    m_setup->LoadSettings();
+    m_conversion = std::make_unique<ValueConversion>(m_env->store);
+    m_win = std::make_unique<TRSset>(*m_setup, m_env->lang, m_env->prompter);
+}
+
+void TestTRSset::showWindow()
+{
+    m_win->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_win.get()));
+}
+
+void TestTRSset::setFields(const QList<int> &fields)
+{
+    CommSettings &s = m_setup->settings;
+    s.protocol = fields.at(0);
+    s.baudIndex = fields.at(1);
+    s.parityIndex = fields.at(2);
+    s.id = fields.at(3);
+    s.appendNo = fields.at(4) != 0;
+    s.douhou = false;
+}
+
+QList<int> TestTRSset::shownFields() const
+{
+    return {m_win->findChild<QRadioButton *>(QStringLiteral("ProtocolItem2"))->isChecked() ? 1 : 0,
+            m_win->findChild<QComboBox *>(QStringLiteral("CommSpeed"))->currentIndex(),
+            m_win->findChild<QComboBox *>(QStringLiteral("CommParity"))->currentIndex(),
+            m_win->findChild<NumberEdit *>(QStringLiteral("IdNmb"))->text().toInt(),
+            m_win->findChild<QCheckBox *>(QStringLiteral("AppendNo"))->isChecked() ? 1 : 0};
+}
+
+QList<int> TestTRSset::writtenFields() const
+{
+    const Settings &s = m_env->state.settings;
+    const QString comms = QStringLiteral("Comms");
+    return {s.readInteger(comms, QStringLiteral("Prtocol"), -1), s.readInteger(comms, QStringLiteral("Baudrate"), -1),
+            s.readInteger(comms, QStringLiteral("Parity"), -1), s.readInteger(comms, QStringLiteral("ID"), -1),
+            s.readBool(comms, QStringLiteral("AppendNo"), false) ? 1 : 0};
+}
+
+QStringList TestTRSset::blueFields() const
+{
+    QStringList out;
+    const QColor blue(Qt::blue);
+    for (const char *name : kMarkable) {
+        const QWidget *w = m_win->findChild<QWidget *>(QLatin1String(name));
+        if (!w) {
+            out << QStringLiteral("missing ") + QLatin1String(name);
+            continue;
+        }
+        // Labels, lists and edits draw their text in different roles.
+        const QPalette p = w->palette();
+        const int roles = int(p.color(QPalette::WindowText) == blue) + int(p.color(QPalette::Text) == blue)
+                          + int(p.color(QPalette::ButtonText) == blue);
+        if (roles == 3)
+            out << QLatin1String(name);
+        else if (roles != 0)
+            out << QLatin1String(name) + QStringLiteral(" partly");
+    }
+    return out;
+}
+
+void TestTRSset::click(const char *button)
+{
+    auto *b = m_win->findChild<QPushButton *>(QLatin1String(button));
+    QVERIFY2(b && b->isEnabled(), button);
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+void TestTRSset::buttonsEnabled_data()
+{
+    QTest::addColumn<QString>("inverter");
+    QTest::addColumn<bool>("button1");
+    QTest::addColumn<bool>("button2");
+    QTest::newRow("no Def Comms section") << QString() << false << false;
+    QTest::newRow("every key") << "QRA1(V020)-2004" << true << true;
+    QTest::newRow("Baudrate missing") << "QRC5(V110)-2007" << false << true;
+    QTest::newRow("every Para_ is -") << "QRC5E(V120)-2015" << true << false;
+    QTest::newRow("some Para_ are -") << "QRB9(V310)-2037" << true << true;
+}
+
+void TestTRSset::buttonsEnabled()
+{
+    QFETCH(QString, inverter);
+    QFETCH(bool, button1);
+    QFETCH(bool, button2);
+    if (!inverter.isEmpty()) {
+        openSample(inverter);
+        showWindow();
+    } else {
+        m_conversion = std::make_unique<ValueConversion>(m_env->store);
+    }
+    auto *b1 = m_win->findChild<QPushButton *>(QStringLiteral("Button1"));
+    auto *b2 = m_win->findChild<QPushButton *>(QStringLiteral("Button2"));
+    QCOMPARE(b1->isEnabled(), button1);
+    QVERIFY(!b2->isEnabled()); // no conversion yet
+    m_win->setConversion(m_conversion.get());
+    QCOMPARE(b2->isEnabled(), button2);
+    QCOMPARE(b1->text(), QStringLiteral("Use the Default value of selected drive"));
+    QCOMPARE(b2->text(), QStringLiteral("Use the Parameter Table value"));
+    QCOMPARE(m_win->findChild<QPushButton *>(QStringLiteral("Button3"))->text(),
+             QStringLiteral("Check the value with connected drive"));
+}
+
+void TestTRSset::button1Defaults_data()
+{
+    QTest::addColumn<QString>("inverter");
+    QTest::addColumn<QList<int>>("before");
+    QTest::addColumn<QList<int>>("after");
+    QTest::addColumn<QStringList>("blue");
+    QTest::newRow("only the baud rate differs")
+        << "QRA1(V020)-2004" << QList<int>{0, 3, 1, 0, 0} << QList<int>{0, 4, 1, 0, 0}
+        << QStringList{"Label41", "CommSpeed", "BpsLabel"};
+    QTest::newRow("already the defaults")
+        << "QRA1(V020)-2004" << QList<int>{0, 4, 1, 0, 0} << QList<int>{0, 4, 1, 0, 0} << QStringList();
+    QTest::newRow("number 0 unticks Set number")
+        << "QRA1(V020)-2004" << QList<int>{0, 4, 1, 7, 1} << QList<int>{0, 4, 1, 0, 0}
+        << QStringList{"AppendNo", "IdNmb"};
+    QTest::newRow("every field differs")
+        << "QRH7(V105)-4055" << QList<int>{0, 3, 1, 0, 0} << QList<int>{1, 5, 0, 1, 1}
+        << QStringList{"ProtocolGr1", "AppendNo", "IdNmb", "Label41", "CommSpeed", "BpsLabel", "Label42", "CommParity"};
+}
+
+void TestTRSset::button1Defaults()
+{
+    QFETCH(QString, inverter);
+    QFETCH(QList<int>, before);
+    QFETCH(QList<int>, after);
+    QFETCH(QStringList, blue);
+    openSample(inverter);
+    setFields(before);
+    showWindow();
+    QCOMPARE(shownFields(), before);
+    QCOMPARE(blueFields(), QStringList());
+    click("Button1");
+    QCOMPARE(shownFields(), after);
+    QCOMPARE(blueFields(), blue);
+    const QString shots = qEnvironmentVariable("DXK_SHOTS");
+    if (!shots.isEmpty() && blue.size() == 8)
+        QVERIFY(m_win->grab().save(shots + QStringLiteral("/trsset-buttons.png")));
+    click("OkBtn");
+    QVERIFY(!m_win->isVisible());
+    QCOMPARE(writtenFields(), after);
+    // Shown again, the new values are what changes are measured against.
+    showWindow();
+    QCOMPARE(shownFields(), after);
+    QCOMPARE(blueFields(), QStringList());
+}
+
+void TestTRSset::buttonKeepsTheOtherEdits()
+{
+    openSample(QStringLiteral("QRA1(V020)-2004"));
+    m_tree->write(QStringLiteral("tty-a"), "");
+    m_tree->write(QStringLiteral("tty-b"), "");
+    m_setup->settings.extraPorts = {m_tree->filePath(QStringLiteral("tty-*"))};
+    setFields({0, 3, 1, 0, 0});
+    showWindow();
+    auto *ports = m_win->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+    const int other = ports->currentIndex() == 0 ? 1 : 0;
+    ports->setCurrentIndex(other);
+    typeInto(m_win->findChild<NumberEdit *>(QStringLiteral("Edit1")), QStringLiteral("500"));
+    click("Button1");
+    QCOMPARE(m_win->findChild<NumberEdit *>(QStringLiteral("Edit1"))->text(), QStringLiteral("500"));
+    QCOMPARE(ports->currentIndex(), other);
+    // Painted against what the window showed when it opened, whoever changed it.
+    QCOMPARE(blueFields(), (QStringList{"ComboBox1", "Label41", "CommSpeed", "BpsLabel"}));
+}
+
+void TestTRSset::button2TableValues_data()
+{
+    QTest::addColumn<QString>("inverter");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QList<int>>("before");
+    QTest::addColumn<QList<int>>("after");
+    QTest::addColumn<QStringList>("blue");
+    // QRA1 takes all four from 0807, 0800 (+3), 0801, 0802.
+    QTest::newRow("all four from the table")
+        << "QRA1(V020)-2004" << QStringList{"0807=1", "0800=2", "0801=2", "0802=12"} << QList<int>{0, 3, 1, 0, 0}
+        << QList<int>{1, 5, 2, 12, 1}
+        << QStringList{"ProtocolGr1", "AppendNo", "IdNmb", "Label41", "CommSpeed", "BpsLabel", "Label42", "CommParity"};
+    QTest::newRow("number 0 unticks Set number")
+        << "QRA1(V020)-2004" << QStringList{"0807=0", "0800=0", "0801=1", "0802=0"} << QList<int>{0, 3, 1, 7, 1}
+        << QList<int>{0, 3, 1, 0, 0} << QStringList{"AppendNo", "IdNmb"};
+    // QRH7: protocol "Fixed" (1 applied), parity "Fixed(none)" with 0 (left as it is).
+    QTest::newRow("Fixed entries")
+        << "QRH7(V105)-4055" << QStringList{"0807=0", "0800=1", "0801=1", "0802=3"} << QList<int>{0, 3, 2, 0, 0}
+        << QList<int>{1, 4, 2, 3, 1}
+        << QStringList{"ProtocolGr1", "AppendNo", "IdNmb", "Label41", "CommSpeed", "BpsLabel"};
+    // QRB9: no parameter for the number ("-"), so 0802 is not read.
+    QTest::newRow("a - entry leaves its field")
+        << "QRB9(V310)-2037" << QStringList{"0807=1", "0800=0", "0801=0", "0802=9"} << QList<int>{0, 4, 1, 5, 1}
+        << QList<int>{1, 3, 0, 5, 1} << kLineFields;
+}
+
+void TestTRSset::button2TableValues()
+{
+    QFETCH(QString, inverter);
+    QFETCH(QStringList, values);
+    QFETCH(QList<int>, before);
+    QFETCH(QList<int>, after);
+    QFETCH(QStringList, blue);
+    openSample(inverter);
+    for (const QString &v : values) {
+        const int row = m_env->store.IndexOfComNo(v.section(u'=', 0, 0));
+        QVERIFY2(row >= 0, qPrintable(v));
+        m_env->store.setVal(row, UP::Value, v.section(u'=', 1));
+    }
+    m_win->setConversion(m_conversion.get());
+    setFields(before);
+    showWindow();
+    click("Button2");
+    QCOMPARE(shownFields(), after);
+    QCOMPARE(blueFields(), blue);
+    QVERIFY(m_env->prompter.shown().isEmpty());
+}
+
+void TestTRSset::button3FindsTheDrive()
+{
+    // 9,600 bps, even parity, MODBUS-RTU: the second candidate, on the second port tried.
+    auto drive = startDrive(3, 1, VirtualDrive::Protocol::Modbus);
+    QVERIFY(drive);
+    openSample(QStringLiteral("QRA1(V020)-2004"));
+    const QString notATty = m_tree->filePath(QStringLiteral("not-a-tty"));
+    m_tree->write(QStringLiteral("not-a-tty"), "");
+    // It fails to open, and says so, for each of the 18 candidates.
+    QLoggingCategory::setFilterRules(QStringLiteral("dxk.comm.warning=false"));
+    m_setup->setFixedPorts({drive->slavePath(), notATty});
+    m_setup->settings.delay = 500; // only one candidate waits for it
+    m_setup->applyToTransaction();
+    m_setup->DetectPorts();
+    m_setup->settings.commport = 1;
+    setFields({0, 5, 0, 0, 0});
+    showWindow();
+    auto *ports = m_win->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+    QCOMPARE(ports->currentText(), notATty);
+
+    click("Button3");
+    QCOMPARE(shownFields(), (QList<int>{1, 3, 1, 0, 0}));
+    QCOMPARE(ports->currentText(), drive->slavePath());
+    QStringList blue = kLineFields;
+    blue.insert(1, QStringLiteral("ComboBox1"));
+    QCOMPARE(blueFields(), blue);
+    QVERIFY(m_commPrompter->shown().isEmpty());
+    QVERIFY(!QApplication::overrideCursor());
+    click("OkBtn");
+    QCOMPARE(writtenFields(), (QList<int>{1, 3, 1, 0, 0}));
+    QCOMPARE(m_env->state.settings.readInteger(QStringLiteral("Comms"), QStringLiteral("Commport"), -1), 0);
+    m_win.reset();
+    m_link.close();
+}
+
+void TestTRSset::button3NoDriveAnswers()
+{
+    // A drive at 1,200 bps, which no candidate tries.
+    auto drive = startDrive(0, 1, VirtualDrive::Protocol::Auto);
+    QVERIFY(drive);
+    openSample(QStringLiteral("QRA1(V020)-2004"));
+    m_setup->setFixedPorts({drive->slavePath()});
+    m_setup->settings.delay = 30;
+    m_setup->applyToTransaction();
+    setFields({1, 5, 2, 3, 1});
+    showWindow();
+    click("Button3");
+    QCOMPARE(m_commPrompter->texts(), QStringList{QStringLiteral("M4")});
+    QCOMPARE(m_commPrompter->shown().first().icon, Prompter::Icon::Warning);
+    QCOMPARE(m_commPrompter->waiting, QList<bool>{true});
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(shownFields(), (QList<int>{1, 5, 2, 3, 1}));
+    QCOMPARE(blueFields(), QStringList());
+    m_win.reset();
+    m_link.close();
+}
+
+QTEST_MAIN(TestTRSset)
+#include "tst_trsset.moc"
