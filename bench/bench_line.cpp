@@ -81,8 +81,8 @@ Figures ours(LoadEnv &env, int baudIndex, Frames::Protocol protocol, int reads, 
     t.IdNmb = 1;
     t.CommTimeout = 500;
     // Without the quiet time the next request may follow the reply at once, as libmodbus does it.
-    t.FrameGap = quiet ? CommSettings::frameGapOf(baudIndex) : -1;
-    const int fb07 = env.store.IndexOfComNo(QStringLiteral("FB07"));
+    t.frameGap = quiet ? CommSettings::frameGapOf(baudIndex) : -1;
+    const int fb07 = env.store.indexOfComNo(QStringLiteral("FB07"));
     QElapsedTimer wall;
     const double cpu0 = threadCpuMs();
     wall.start();

@@ -1,10 +1,10 @@
-// The Parameter Table with 2000 parameters: one FillTable (every row's texts,
+// The Parameter Table with 2000 parameters: one fillTable (every row's texts,
 // changed marks and limits) and one full paint of the visible grid, rendered
 // offscreen into an image as the window would paint it.
 #include "model/environmentoptions.h"
 #include "defgen.h"
 #include "table/parametertablemodel.h"
-#include "gui/tparameter_window.h"
+#include "gui/parametertablewindow.h"
 #include "model/valueconversion.h"
 #include "loadenv.h"
 #include "testdata.h"
@@ -53,15 +53,15 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "load failed\n");
         return 1;
     }
-    env.store.shownLimit = env.store.LastIndex(); // every row, as in maintenance mode
+    env.store.shownLimit = env.store.lastIndex(); // every row, as in maintenance mode
     ValueConversion conv(env.store);
     ParameterTableModel model(env.store, conv, env.lang, env.prompter, env.state);
     EnvironmentOptions options;
-    TParameter window(env.state, env.lang, env.prompter, env.store, conv, model, options);
+    ParameterTableWindow window(env.state, env.lang, env.prompter, env.store, conv, model, options);
     window.resize(1000, 560);
     window.show();
     std::printf("%d rows shown\n", model.rowCount());
-    report("FillTable of 2000 parameters", rounds, [&] { model.FillTable(); });
+    report("FillTable of 2000 parameters", rounds, [&] { model.fillTable(); });
     QTableView *grid = window.grid();
     QImage image(grid->size(), QImage::Format_ARGB32_Premultiplied);
     grid->scrollTo(model.index(1000, 0), QAbstractItemView::PositionAtTop);

@@ -31,7 +31,7 @@ std::vector<double> lineMs(const ParameterStore &store, bool modbus, int baud)
     for (int i = 0; i <= store.transferLimit; ++i) {
         Frames::Request r;
         r.protocol = modbus ? Frames::Protocol::Modbus : Frames::Protocol::Morvane;
-        r.comNo = store.def(i, Para::ComNo);
+        r.comNo = store.def(i, Def::ComNo);
         r.dataSize = store.is32Bit(i) ? 4 : 2;
         const int bytes = int(Frames::encodeRequest(r).size()) + Frames::expectedReplyLength(r);
         ms.push_back(bytes * charMs + kLatencyMs + silenceMs);
@@ -65,7 +65,7 @@ bool run(const char *name, const VirtualDrive::Config &base, bool modbus, int ba
     transfer.pump = [&] { marks.push_back(wall.nsecsElapsed()); };
     const double cpu0 = threadCpuMs();
     wall.start();
-    transfer.StBtnClick();
+    transfer.start();
     const double wallMs = double(wall.nsecsElapsed()) / 1e6;
     const double cpuMs = threadCpuMs() - cpu0;
     const std::vector<double> line = lineMs(rig.env.store, modbus, CommSettings::baudOf(baudIndex));

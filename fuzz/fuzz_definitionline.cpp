@@ -13,9 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (fields.isEmpty())
         std::abort();
     const ParameterStore::ParaRow row = splitDefinitionLine(line);
-    if (fields.size() >= 17 && row[Para::Quick] != fields.last())
+    if (fields.size() >= 17 && row[Def::Quick] != fields.last())
         std::abort();
-    if (fields.size() < 17 && row[Para::Quick] != QLatin1String("0"))
+    if (fields.size() < 17 && row[Def::Quick] != QLatin1String("0"))
         std::abort();
     return 0;
 }

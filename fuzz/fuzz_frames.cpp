@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::abort();
     if (!r.byNumber && decoded.ok() && r.protocol == Protocol::Modbus && !r.blockRead()) {
         // A good MODBUS reply carries a valid CRC.
-        const quint16 crc = Crc16(reply.constData(), need - 2);
+        const quint16 crc = crc16(reply.constData(), need - 2);
         if (quint8(reply.at(need - 2)) != (crc & 0xFF) || quint8(reply.at(need - 1)) != (crc >> 8))
             std::abort();
     }

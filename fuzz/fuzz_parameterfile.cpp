@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                         Prompter::Answer::Cancel};
     for (int i = 0; i < 3; ++i)
         env.prompter.queueAnswer(answers[(size + i) % 4]);
-    env.file.ReadParameterFile(env.filePath(), size % 2 == 1);
+    env.file.read(env.filePath(), size % 2 == 1);
     env.prompter.clear();
     env.checkStore();
     return 0;

@@ -43,10 +43,10 @@ struct FuzzStore
             rows.push_back(splitDefinitionLine(QLatin1String(l)));
         store.setDefinitions(std::move(rows));
         for (int i = 0; i < store.count(); ++i)
-            store.setVal(i, UP::Value, store.def(i, Para::Default));
+            store.setVal(i, Val::Value, store.def(i, Def::Default));
         store.capacityList = QStringList{QStringLiteral("0003")};
-        store.displayLimit = store.LastIndex();
-        store.shownLimit = store.LastIndex();
+        store.displayLimit = store.lastIndex();
+        store.shownLimit = store.lastIndex();
     }
 
     QString filePath() const { return dir.filePath(QStringLiteral("in.dat")); }
@@ -56,10 +56,10 @@ struct FuzzStore
         // Whatever the file held, the store keeps numbers and marks.
         for (int i = 0; i < store.count(); ++i) {
             bool ok = false;
-            store.val(i, UP::Value).toLongLong(&ok);
+            store.val(i, Val::Value).toLongLong(&ok);
             if (!ok)
                 std::abort();
-            for (int c : {UP::SelectIndex, UP::BlindIndex})
+            for (int c : {Val::SelectIndex, Val::BlindIndex})
                 if (store.val(i, c).size() > 1)
                     std::abort();
         }

@@ -5,19 +5,19 @@
 #include "base/language.h"
 #include "base/singleinstance.h"
 #include "session/startup.h"
-#include "gui/tdxkoption_window.h"
-#include "gui/tmain_window.h"
+#include "gui/optionsdialog.h"
+#include "gui/mainwindow.h"
 #include "base/clock.h"
 #include "comm/lineguard.h"
 #include "comm/commsetup.h"
 #include "comm/seriallink.h"
-#include "gui/trsset_window.h"
+#include "gui/commsetupdialog.h"
 #include "table/parametertablemodel.h"
-#include "gui/tparameter_window.h"
+#include "gui/parametertablewindow.h"
 #include "model/valueconversion.h"
 #include "files/filecommands.h"
 #include "model/parameterstore.h"
-#include "gui/ttype_window.h"
+#include "gui/typedialog.h"
 #include "session/typeselection.h"
 #include "gui/transfercommands.h"
 
@@ -73,7 +73,7 @@ int main(int argc, char **argv)
     ParameterStore store;
     GuiPrompter prompter;
     store.onResolveError = [&](int message) {
-        prompter.message(language.caption(), language.Message(message), Prompter::Icon::Warning,
+        prompter.message(language.caption(), language.message(message), Prompter::Icon::Warning,
                          Prompter::Buttons::Ok);
     };
 
@@ -91,42 +91,42 @@ int main(int argc, char **argv)
     CommSetup comm(state, language, prompter, store, link, clock);
     Startup startup(state, language, prompter, store, &comm);
     startup.showTypeWindow = [](TypeSelection &selection) {
-        Ttype window(selection);
+        TypeDialog window(selection);
         window.createOnShow();
         window.exec();
     };
     bool fileOpened = false;
     if (fileArgument.isEmpty()) {
         startup.ensureLanguageKeys();
-        startup.SelectInverterAndLoad();
+        startup.selectInverterAndLoad();
     } else {
-        startup.OpenOnCommandLine(fileArgument, &fileOpened);
+        startup.openOnCommandLine(fileArgument, &fileOpened);
     }
     if (state.abort)
         return 0;
 
-    comm.LoadSettings();
-    comm.DetectPorts();
-    comm.DrvChkAct = true;
+    comm.loadSettings();
+    comm.detectPorts();
+    comm.specialCheckPending = true;
     ValueConversion conversion(store);
-    conversion.DecimalComma = state.choice.decimalComma;
-    TRSset rsset(comm, language, prompter);
+    conversion.decimalComma = state.choice.decimalComma;
+    CommSetupDialog rsset(comm, language, prompter);
     rsset.setConversion(&conversion);
 
     EnvironmentOptions options;
-    TDXKOption optionsWindow(options, language, prompter, state, store);
+    OptionsDialog optionsWindow(options, language, prompter, state, store);
     FileTypeWorker fileType;
-    QObject::connect(&optionsWindow, &TDXKOption::fileRegistRequested, [&](bool on) { fileType.apply(on); });
-    optionsWindow.LoadOptions();
+    QObject::connect(&optionsWindow, &OptionsDialog::fileTypeRegistrationRequested, [&](bool on) { fileType.apply(on); });
+    optionsWindow.reload();
 
     ParameterTableModel table(store, conversion, language, prompter, state);
     FileCommands files(state, language, prompter, store, table, options);
-    TMain main(state, language, startup, comm, rsset, optionsWindow, files, store, table);
+    MainWindow main(state, language, startup, comm, rsset, optionsWindow, files, store, table);
     rsset.setParent(&main, rsset.windowFlags());
     optionsWindow.setParent(&main, optionsWindow.windowFlags());
     prompter.setParent(&main);
 
-    TParameter tableWindow(state, language, prompter, store, conversion, table, options);
+    ParameterTableWindow tableWindow(state, language, prompter, store, conversion, table, options);
     tableWindow.setParent(&main, Qt::Window);
     tableWindow.setOnlineBaseReader([&comm] { return comm.link().isOpen(); },
                                     [&comm](int index) -> std::optional<quint32> {
@@ -144,8 +144,8 @@ int main(int argc, char **argv)
         files.openedOnCommandLine(QDir(state.loadDir).filePath(state.loadFileName), startup.openedCaption());
     else
         main.setInverterCaption(startup.caption());
-    main.ApplyLanguage();
-    tableWindow.ResetTable();
+    main.applyLanguage();
+    tableWindow.resetTable();
     main.show();
     tableWindow.placeBelow(&main);
     tableWindow.show();

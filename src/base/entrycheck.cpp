@@ -15,7 +15,7 @@ EntryCheck checkIntegerEntry(const QString &text, int min, int max)
     }
     const double r = std::round(v);
     if (r < min || r > max) {
-        c.outcome = EntryCheck::Outcome::OutOfRange;
+        c.outcome = EntryCheck::Outcome::clamped;
         c.message = 42;
         c.value = r < min ? min : max;
         c.text = QString::number(c.value);

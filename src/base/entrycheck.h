@@ -6,7 +6,7 @@
 // gives Message68, out of range gives Message42 and the nearest bound.
 struct EntryCheck
 {
-    enum class Outcome { Ok, NotANumber, OutOfRange };
+    enum class Outcome { Ok, NotANumber, clamped };
     Outcome outcome = Outcome::Ok;
     int value = 0;   // the value to keep (the bound when out of range)
     QString text;    // the text the field shows afterwards

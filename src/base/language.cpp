@@ -10,7 +10,7 @@ void Language::setFile(const QString &path)
     m_ini.load(path);
 }
 
-QString Language::LangText(const QString &section, const QString &key, const QString &def) const
+QString Language::text(const QString &section, const QString &key, const QString &def) const
 {
     return m_ini.readString(section, key, def);
 }
@@ -32,12 +32,12 @@ QString Language::builtinMessage(int n) const
 bool Language::loadBufferFrom(const QString &path)
 {
     setFile(path);
-    m_msgSec = m_ini.keys(QStringLiteral("General"));
+    m_messageKeys = m_ini.keys(QStringLiteral("General"));
     m_messages.clear();
-    if (m_msgSec.isEmpty())
+    if (m_messageKeys.isEmpty())
         return false;
-    m_messages.reserve(m_msgSec.size());
-    for (const QString &key : std::as_const(m_msgSec))
+    m_messages.reserve(m_messageKeys.size());
+    for (const QString &key : std::as_const(m_messageKeys))
         m_messages << m_ini.readString(QStringLiteral("General"), key, QStringLiteral("-"));
     m_caption = m_messages.value(0);
     m_conversionError = m_messages.value(67);
@@ -71,17 +71,17 @@ bool Language::loadBuffer(AppState &state, Prompter &prompter)
     return true;
 }
 
-QString Language::Message(int n) const
+QString Language::message(int n) const
 {
     if (n < 1 || n > m_messages.size())
         return QString();
     return m_messages.at(n - 1);
 }
 
-QString Language::Messages(std::initializer_list<int> numbers) const
+QString Language::messages(std::initializer_list<int> numbers) const
 {
     QStringList parts;
     for (int n : numbers)
-        parts << Message(n);
+        parts << message(n);
     return parts.join(u'\n');
 }

@@ -24,7 +24,7 @@ public:
     void setFile(const QString &path);
     QString file() const { return m_ini.path(); }
 
-    QString LangText(const QString &section, const QString &key, const QString &def) const;
+    QString text(const QString &section, const QString &key, const QString &def) const;
 
     // The messages the type selection reads by key, before the Language
     // Buffer exists; each falls back on its built-in English text.
@@ -38,20 +38,20 @@ public:
     bool loadBufferFrom(const QString &path);
     bool hasBuffer() const { return !m_messages.isEmpty(); }
 
-    QString Message(int n) const;
+    QString message(int n) const;
     // Several messages, one per line.
-    QString Messages(std::initializer_list<int> numbers) const;
+    QString messages(std::initializer_list<int> numbers) const;
     // Caption of every message box (Message1).
     QString caption() const { return m_caption; }
     // Text for a number that cannot be read (Message68).
     QString conversionError() const { return m_conversionError; }
 
-    const QStringList &MsgSec() const { return m_msgSec; }
+    const QStringList &messageKeys() const { return m_messageKeys; }
     const QStringList &messageList() const { return m_messages; }
 
 private:
     IniFile m_ini;
-    QStringList m_msgSec;
+    QStringList m_messageKeys;
     QStringList m_messages;
     QString m_caption = fixedCaption();
     QString m_conversionError;

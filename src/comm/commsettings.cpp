@@ -49,14 +49,14 @@ void CommSettings::load(const Settings &s)
 {
     protocol = clampIndex(s.readInteger(kComms, QStringLiteral("Prtocol"), 0), 1, 0);
     baudIndex = clampIndex(s.readInteger(kComms, QStringLiteral("Baudrate"), 3), 5, 3);
-    commport = qMax(0, s.readInteger(kComms, QStringLiteral("Commport"), 0));
+    portIndex = qMax(0, s.readInteger(kComms, QStringLiteral("Commport"), 0));
     parityIndex = clampIndex(s.readInteger(kComms, QStringLiteral("Parity"), 1), 2, 1);
     stopIndex = clampIndex(s.readInteger(kComms, QStringLiteral("Stopbits"), 0), 2, 0);
     sizeIndex = clampIndex(s.readInteger(kComms, QStringLiteral("Bytesize"), 1), 1, 1);
-    id = qBound(0, s.readInteger(kComms, QStringLiteral("ID"), 0), 63);
-    appendNo = s.readBool(kComms, QStringLiteral("AppendNo"), false);
-    douhou = s.readBool(kComms, QStringLiteral("Douhou"), false);
-    delay = qBound(30, s.readInteger(kComms, QStringLiteral("Delay"), 200), 5000);
+    driveNumber = qBound(0, s.readInteger(kComms, QStringLiteral("ID"), 0), 63);
+    addressed = s.readBool(kComms, QStringLiteral("AppendNo"), false);
+    broadcast = s.readBool(kComms, QStringLiteral("Douhou"), false);
+    timeoutMs = qBound(30, s.readInteger(kComms, QStringLiteral("Delay"), 200), 5000);
     extraPorts = s.readString(kComms, QStringLiteral("Ports")).split(u';', Qt::SkipEmptyParts);
     for (QString &p : extraPorts)
         p = p.trimmed();
@@ -65,14 +65,14 @@ void CommSettings::load(const Settings &s)
 void CommSettings::save(Settings &s) const
 {
     Settings::Batch batch(s);
-    s.writeInteger(kComms, QStringLiteral("Commport"), commport);
+    s.writeInteger(kComms, QStringLiteral("Commport"), portIndex);
     s.writeInteger(kComms, QStringLiteral("Prtocol"), protocol);
     s.writeInteger(kComms, QStringLiteral("Baudrate"), baudIndex);
     s.writeInteger(kComms, QStringLiteral("Parity"), parityIndex);
     s.writeInteger(kComms, QStringLiteral("Stopbits"), stopIndex);
     s.writeInteger(kComms, QStringLiteral("Bytesize"), sizeIndex);
-    s.writeInteger(kComms, QStringLiteral("ID"), id);
-    s.writeBool(kComms, QStringLiteral("AppendNo"), appendNo);
-    s.writeBool(kComms, QStringLiteral("Douhou"), douhou);
-    s.writeInteger(kComms, QStringLiteral("Delay"), delay);
+    s.writeInteger(kComms, QStringLiteral("ID"), driveNumber);
+    s.writeBool(kComms, QStringLiteral("AppendNo"), addressed);
+    s.writeBool(kComms, QStringLiteral("Douhou"), broadcast);
+    s.writeInteger(kComms, QStringLiteral("Delay"), timeoutMs);
 }

@@ -13,14 +13,14 @@ struct CommSettings
 {
     int protocol = 0;    // "Prtocol": 0 MORVANE Inverter, 1 MODBUS-RTU
     int baudIndex = 3;   // "Baudrate": 1200, 2400, 4800, 9600, 19200, 38400
-    int commport = 0;    // "Commport": index into the detected ports
+    int portIndex = 0;    // "Commport": index into the detected ports
     int parityIndex = 1; // "Parity": none, even, odd
     int stopIndex = 0;   // "Stopbits": 1, 1.5, 2
     int sizeIndex = 1;   // "Bytesize": 7, 8
-    int id = 0;          // "ID": inverter number 0..63
-    bool appendNo = false; // "AppendNo": frames carry the number
-    bool douhou = false;   // "Douhou": frames carry the broadcast address
-    int delay = 200;       // "Delay": response time-out in ms (CommTimeout)
+    int driveNumber = 0;          // "ID": inverter number 0..63
+    bool addressed = false; // "AppendNo": frames carry the number
+    bool broadcast = false;   // "Douhou": frames carry the broadcast address
+    int timeoutMs = 200;       // "Delay": response time-out in ms (CommTimeout)
     // "Ports": extra device paths or glob patterns, separated by ";", that
     // the port detection lists after the machine's own serial ports
     // (pseudo-terminals, serial device servers, fixed by-id names).
@@ -33,7 +33,7 @@ struct CommSettings
     static int baudOf(int index);
     // Quiet time after a MODBUS reply for a baud-rate index.
     static int frameGapOf(int index);
-    int FrameGap() const { return frameGapOf(baudIndex); }
+    int frameGap() const { return frameGapOf(baudIndex); }
     LineSettings line() const;
     static LineSettings::Parity parityOf(int index);
 };

@@ -18,36 +18,36 @@ CommSetup::CommSetup(AppState &state, Language &language, Prompter &prompter, co
 {
 }
 
-void CommSetup::DetectPorts()
+void CommSetup::detectPorts()
 {
     const QString before = selectedPort();
     m_link.close();
     m_ports = m_fixedPorts.isEmpty() ? PortDetection::detect(settings.extraPorts) : m_fixedPorts;
     const int again = int(m_ports.indexOf(before));
     if (!before.isEmpty() && again >= 0)
-        settings.commport = again;
-    else if (settings.commport >= m_ports.size())
-        settings.commport = 0;
+        settings.portIndex = again;
+    else if (settings.portIndex >= m_ports.size())
+        settings.portIndex = 0;
 }
 
 void CommSetup::applyToTransaction()
 {
     Transaction &t = m_transaction;
     t.protocol = settings.protocol == 1 ? Frames::Protocol::Modbus : Frames::Protocol::Morvane;
-    t.AppendNo = settings.appendNo;
-    t.Douhou = settings.douhou && !settings.appendNo;
-    t.IdNmb = settings.id;
-    t.CommTimeout = settings.delay;
-    t.FrameGap = settings.FrameGap();
+    t.AppendNo = settings.addressed;
+    t.Douhou = settings.broadcast && !settings.addressed;
+    t.IdNmb = settings.driveNumber;
+    t.CommTimeout = settings.timeoutMs;
+    t.frameGap = settings.frameGap();
 }
 
-void CommSetup::LoadSettings()
+void CommSetup::loadSettings()
 {
     settings.load(m_state.settings);
     applyToTransaction();
 }
 
-void CommSetup::SaveSettings()
+void CommSetup::saveSettings()
 {
     applyToTransaction();
     settings.save(m_state.settings);
@@ -59,16 +59,16 @@ bool CommSetup::openQuietly(const QString &path, const LineSettings &line)
     return !path.isEmpty() && m_link.open(path, line);
 }
 
-int CommSetup::OpenPort()
+int CommSetup::openPort()
 {
     m_link.close();
     const QString path = selectedPort();
     auto failed = [&](bool always) {
         if (always || !m_openFailureShown) {
-            QString text = m_lang.Message(3);
+            QString text = m_lang.message(3);
             if (m_link.openError() == SerialLink::OpenError::Permission)
                 text += u'\n'
-                        + m_lang.LangText(QStringLiteral("RS232C"), QStringLiteral("Dialout"),
+                        + m_lang.text(QStringLiteral("RS232C"), QStringLiteral("Dialout"),
                                           QStringLiteral("You may not use %1. Ask the administrator to add your user "
                                                          "to the group \"dialout\", then log in again."))
                               .arg(path);
@@ -95,54 +95,54 @@ void CommSetup::setCommands(bool transfer, bool keypad, bool info)
     Q_EMIT commandsChanged();
 }
 
-bool CommSetup::CheckConnection()
+bool CommSetup::checkConnection()
 {
     if (m_state.running)
         return false;
-    if (OpenPort() != 0) {
+    if (openPort() != 0) {
         setCommands(false, false, false);
         return false;
     }
-    m_transaction.Exchange(m_store.IndexOfComNo(QStringLiteral("0000")), QString(), 'R');
+    m_transaction.Exchange(m_store.indexOfComNo(QStringLiteral("0000")), QString(), 'R');
     if (m_transaction.CommErr) {
         setCommands(false, false, false);
         return false;
     }
-    setCommands(!SpDrv1, true, true);
+    setCommands(!speciallySetUp, true, true);
     return true;
 }
 
-void CommSetup::CheckSpecialSetup()
+void CommSetup::checkSpecialSetup()
 {
-    if (!CheckConnection())
+    if (!checkConnection())
         return;
     const bool modbus = settings.protocol != 0;
     QString warning;
     const quint32 v0998 = m_transaction.ExchangeByNumber(QStringLiteral("0998"), QString(), modbus, 'R');
     if (!m_transaction.CommErr && v0998 != 1)
-        warning += m_lang.Message(100) + u'\n';
+        warning += m_lang.message(100) + u'\n';
     const quint32 v0999 = m_transaction.ExchangeByNumber(QStringLiteral("0999"), QString(), modbus, 'R');
     if (!m_transaction.CommErr && v0999 != 2)
-        warning += m_lang.Message(101) + u'\n';
+        warning += m_lang.message(101) + u'\n';
     if (!warning.isEmpty()) {
-        if (ParaTableAct && DrvChkAct && !DrvChkd) {
-            m_prompter.message(m_lang.caption(), warning + u'\n' + m_lang.Message(102) + u'\n' + m_lang.Message(103),
+        if (tableActive && specialCheckPending && !specialWarningShown) {
+            m_prompter.message(m_lang.caption(), warning + u'\n' + m_lang.message(102) + u'\n' + m_lang.message(103),
                                Prompter::Icon::None, Prompter::Buttons::Ok);
-            DrvChkAct = false;
-            DrvChkd = true;
+            specialCheckPending = false;
+            specialWarningShown = true;
         }
-        SpDrv1 = true;
+        speciallySetUp = true;
     } else {
-        SpDrv1 = false;
+        speciallySetUp = false;
     }
-    CheckConnection();
+    checkConnection();
 }
 
-bool CommSetup::CheckTypeForm()
+bool CommSetup::checkTypeForm()
 {
-    m_transaction.Exchange(m_store.IndexOfComNo(QStringLiteral("FB91")), QStringLiteral("743"), 'P');
+    m_transaction.Exchange(m_store.indexOfComNo(QStringLiteral("FB91")), QStringLiteral("743"), 'P');
     auto readRow = [this](const char *comNo) -> qint64 {
-        const int i = m_store.IndexOfComNo(QLatin1String(comNo));
+        const int i = m_store.indexOfComNo(QLatin1String(comNo));
         if (i < 0)
             return -1;
         const quint32 v = m_transaction.Exchange(i, QString(), 'R');
@@ -152,26 +152,26 @@ bool CommSetup::CheckTypeForm()
     const qint64 fb05 = readRow("FB05");
     const DriveIdentity catalogue(m_state.catalogueFile);
     const bool modbus = settings.protocol != 0;
-    const QString type = catalogue.TypeNameOf(int(fb07), [&](const QString &no) -> std::optional<qint64> {
+    const QString type = catalogue.typeNameOf(int(fb07), [&](const QString &no) -> std::optional<qint64> {
         const quint32 v = m_transaction.ExchangeByNumber(no, QString(), modbus, 'R');
         return m_transaction.CommErr ? std::nullopt : std::optional<qint64>(v);
     });
     QStringList notes;
     if (type == QLatin1String(DriveIdentity::Unknown))
-        notes << m_lang.Message(77);
+        notes << m_lang.message(77);
     else if (type != m_state.choice.typeName)
-        notes << m_lang.Message(75);
-    const QString form = catalogue.FormNameOf(type, int(fb05));
+        notes << m_lang.message(75);
+    const QString form = catalogue.formNameOf(type, int(fb05));
     if (form == QLatin1String(DriveIdentity::Unknown))
-        notes << m_lang.Message(78);
+        notes << m_lang.message(78);
     else if (form != m_state.choice.formName)
-        notes << m_lang.Message(76);
+        notes << m_lang.message(76);
     if (notes.isEmpty())
         return true;
     while (notes.size() < 2)
         notes << QString();
     m_prompter.message(m_lang.caption(),
-                       m_lang.Message(79) + type + form + QStringLiteral("\n\n") + notes.at(0) + u'\n' + notes.at(1),
+                       m_lang.message(79) + type + form + QStringLiteral("\n\n") + notes.at(0) + u'\n' + notes.at(1),
                        Prompter::Icon::Warning, Prompter::Buttons::Ok);
     return false;
 }
@@ -181,7 +181,7 @@ const QString kDefComms = QStringLiteral("Def Comms");
 const char *const kFields[] = {"Protocol", "Baudrate", "Parity", "InvNo"};
 } // namespace
 
-bool CommSetup::button1Enabled() const
+bool CommSetup::canFillFromDefaults() const
 {
     const IniFile info(m_state.infoFile);
     for (const char *f : kFields)
@@ -190,7 +190,7 @@ bool CommSetup::button1Enabled() const
     return true;
 }
 
-bool CommSetup::button2Enabled() const
+bool CommSetup::canFillFromTable() const
 {
     const IniFile info(m_state.infoFile);
     for (const char *f : kFields)
@@ -207,12 +207,12 @@ void applyField(CommSettings &s, int field, int value)
     case 0: s.protocol = qBound(0, value, 1); break;
     case 1: s.baudIndex = qBound(0, value, 5); break;
     case 2: s.parityIndex = qBound(0, value, 2); break;
-    default: s.id = qBound(0, value, 63); break;
+    default: s.driveNumber = qBound(0, value, 63); break;
     }
 }
 } // namespace
 
-void CommSetup::Button1Click()
+void CommSetup::fillFromDefaults()
 {
     const IniFile info(m_state.infoFile);
     static const int defaults[] = {0, 4, 1, 0};
@@ -220,14 +220,14 @@ void CommSetup::Button1Click()
         const QString key = QLatin1String(kFields[f]);
         applyField(settings, f, info.readInteger(kDefComms, key, defaults[f]) + info.readInteger(kDefComms, key + QStringLiteral("_B"), 0));
     }
-    settings.appendNo = settings.id != 0;
-    if (settings.appendNo)
-        settings.douhou = false;
+    settings.addressed = settings.driveNumber != 0;
+    if (settings.addressed)
+        settings.broadcast = false;
 }
 
-void CommSetup::Button2Click(const ValueConversion &conversion)
+void CommSetup::fillFromTable(const ValueConversion &conversion)
 {
-    if (!button2Enabled())
+    if (!canFillFromTable())
         return;
     const IniFile info(m_state.infoFile);
     for (int f = 0; f < 4; ++f) {
@@ -243,31 +243,31 @@ void CommSetup::Button2Click(const ValueConversion &conversion)
         // A communication number: the value the table shows for it, in
         // decimal whatever the row's display. A "-" or a number the table
         // lacks leaves the field as it is.
-        const int i = m_store.IndexOfComNo(where);
+        const int i = m_store.indexOfComNo(where);
         if (i < 0)
             continue;
         bool ok = false;
-        const double raw = m_store.val(i, UP::Value).trimmed().toDouble(&ok);
+        const double raw = m_store.val(i, Val::Value).trimmed().toDouble(&ok);
         if (ok)
             applyField(settings, f, int(raw / conversion.mulOf(i)) + offset);
     }
-    settings.appendNo = settings.id != 0;
-    if (settings.appendNo)
-        settings.douhou = false;
+    settings.addressed = settings.driveNumber != 0;
+    if (settings.addressed)
+        settings.broadcast = false;
 }
 
-bool CommSetup::Button3Click()
+bool CommSetup::probeDrive()
 {
     if (m_ports.isEmpty()) {
-        m_prompter.message(m_lang.caption(), m_lang.Message(3), Prompter::Icon::Warning, Prompter::Buttons::Ok);
+        m_prompter.message(m_lang.caption(), m_lang.message(3), Prompter::Icon::Warning, Prompter::Buttons::Ok);
         return false;
     }
-    const DriveProbe::Result r = DriveProbe(*this).ProbeDrive();
+    const DriveProbe::Result r = DriveProbe(*this).probe();
     if (!r.found) {
-        m_prompter.message(m_lang.caption(), m_lang.Message(4), Prompter::Icon::Warning, Prompter::Buttons::Ok);
+        m_prompter.message(m_lang.caption(), m_lang.message(4), Prompter::Icon::Warning, Prompter::Buttons::Ok);
         return false;
     }
-    settings.commport = r.portIndex;
+    settings.portIndex = r.portIndex;
     settings.baudIndex = r.baudIndex;
     settings.parityIndex = r.parityIndex;
     settings.protocol = r.protocol;

@@ -31,51 +31,51 @@ public:
 
     // The detected ports (device paths); "Commport" indexes this list.
     const QStringList &ports() const { return m_ports; }
-    QString selectedPort() const { return m_ports.value(settings.commport); }
+    QString selectedPort() const { return m_ports.value(settings.portIndex); }
 
     // Rebuilds the port list, keeping the selected port when it is still there.
-    void DetectPorts();
+    void detectPorts();
     // Only these ports, whatever the machine has (a port named on the CLI).
     void setFixedPorts(const QStringList &ports) { m_fixedPorts = ports; }
     // Reads the "Comms" keys and applies them to the transaction.
-    void LoadSettings();
+    void loadSettings();
     // Writes the "Comms" keys (the setup window's closing).
-    void SaveSettings();
+    void saveSettings();
     // Applies settings to the transaction (protocol, number, time-out, quiet time).
     void applyToTransaction();
 
     // Opens the selected port with the selected line settings: 0 on success,
     // 1 on failure (Message3, shown once until clearOpenFailure()).
-    int OpenPort();
+    int openPort();
     // Opens a port without any message (the probe).
     bool openQuietly(const QString &path, const LineSettings &line);
     void clearOpenFailure() { m_openFailureShown = false; }
 
     // Opens the port and reads 0000; enables the command groups accordingly.
-    bool CheckConnection();
+    bool checkConnection();
 
     // The drive is specially set up: transfers stay disabled.
-    bool SpDrv1 = false;
+    bool speciallySetUp = false;
     // Marks of the main window: the table has the focus, a table was loaded
     // and awaits the special-setup check, the warning was shown for it.
-    bool ParaTableAct = false;
-    bool DrvChkAct = false;
-    bool DrvChkd = false;
+    bool tableActive = false;
+    bool specialCheckPending = false;
+    bool specialWarningShown = false;
 
     // Reads 0998 and 0999; warns once per loaded table when the drive is
-    // specially set up, and keeps SpDrv1 in step at every call.
-    void CheckSpecialSetup();
+    // specially set up, and keeps speciallySetUp in step at every call.
+    void checkSpecialSetup();
     // Compares the drive's type and form with the table's; true when both
     // match, else the differences are shown.
-    bool CheckTypeForm();
+    bool checkTypeForm();
 
     // The three ways the setup window fills its fields. Each returns false
     // with a message when it cannot.
-    bool button1Enabled() const; // "Def Comms" has all four values
-    bool button2Enabled() const; // not all four "Para_" keys are "-"
-    void Button1Click();
-    void Button2Click(const ValueConversion &conversion);
-    bool Button3Click();
+    bool canFillFromDefaults() const; // "Def Comms" has all four values
+    bool canFillFromTable() const; // not all four "Para_" keys are "-"
+    void fillFromDefaults();
+    void fillFromTable(const ValueConversion &conversion);
+    bool probeDrive();
 
     // The two command groups of the main window and the information entry.
     bool transferCommandsEnabled() const { return m_transfer; }

@@ -37,7 +37,7 @@ QString DriveIdentity::typeOfCode(int typeCode) const
     return at < 0 ? QLatin1String(Unknown) : m_types.at(at);
 }
 
-QString DriveIdentity::TypeNameOf(int typeCode, const Reader &read) const
+QString DriveIdentity::typeNameOf(int typeCode, const Reader &read) const
 {
     const QString ident = identParameter(typeCode);
     if (ident != QLatin1String("-") && read) {
@@ -50,7 +50,7 @@ QString DriveIdentity::TypeNameOf(int typeCode, const Reader &read) const
     return typeOfCode(typeCode);
 }
 
-QString DriveIdentity::TypeNameOfStored(int typeCode, qint64 identValue) const
+QString DriveIdentity::typeNameOfStored(int typeCode, qint64 identValue) const
 {
     if (identParameter(typeCode) == QLatin1String("-"))
         return typeOfCode(typeCode);
@@ -58,7 +58,7 @@ QString DriveIdentity::TypeNameOfStored(int typeCode, qint64 identValue) const
     return name == QLatin1String("-") ? QLatin1String(Unknown) : name;
 }
 
-QString DriveIdentity::FormNameOf(const QString &typeName, int formCode) const
+QString DriveIdentity::formNameOf(const QString &typeName, int formCode) const
 {
     const IniFile ini(m_file);
     for (const QString &form : ini.keys(typeName))

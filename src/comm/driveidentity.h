@@ -18,7 +18,7 @@ public:
 
     explicit DriveIdentity(const QString &catalogueFile);
 
-    // I_TypeForm and I_TypeNo: the type names of "Type" and their codes (99 missing).
+    // The type names of "Type" and their codes (99 missing).
     const QStringList &typeNames() const { return m_types; }
     const QList<int> &typeCodes() const { return m_codes; }
 
@@ -26,15 +26,15 @@ public:
     QString identParameter(int typeCode) const;
     // The type name for a type code, asking the drive for the identification
     // parameter where the catalogue names one; "Err." when not listed.
-    QString TypeNameOf(int typeCode, const Reader &read) const;
+    QString typeNameOf(int typeCode, const Reader &read) const;
     // The same with an identification value taken from a file. Without an
     // identification parameter the catalogue code decides, as it does for a
     // drive; with one, only a listed value names a type.
-    QString TypeNameOfStored(int typeCode, qint64 identValue) const;
+    QString typeNameOfStored(int typeCode, qint64 identValue) const;
     // The catalogue type name for a code alone, or "Err.".
     QString typeOfCode(int typeCode) const;
     // The form name of a type for a form code; "Err." when not listed.
-    QString FormNameOf(const QString &typeName, int formCode) const;
+    QString formNameOf(const QString &typeName, int formCode) const;
     // The form code of a form name of a type (0 when not listed).
     int formCodeOf(const QString &typeName, const QString &formName) const;
 

@@ -26,7 +26,7 @@ bool DriveProbe::tryCandidate(const QString &port, const Candidate &c)
     if (!m_setup.openQuietly(port, line))
         return false;
     Transaction &t = m_setup.transaction();
-    t.FrameGap = CommSettings::frameGapOf(c.baudIndex);
+    t.frameGap = CommSettings::frameGapOf(c.baudIndex);
     t.ExchangeByNumber(QStringLiteral("0000"), QString(), c.protocol != 0, 'R');
     if (!t.CommErr)
         return true;
@@ -36,13 +36,13 @@ bool DriveProbe::tryCandidate(const QString &port, const Candidate &c)
     return false;
 }
 
-DriveProbe::Result DriveProbe::ProbeDrive(const Candidate *first)
+DriveProbe::Result DriveProbe::probe(const Candidate *first)
 {
     Result r;
     const QStringList ports = m_setup.ports();
     if (ports.isEmpty())
         return r;
-    const int selected = qBound(0, m_setup.settings.commport, int(ports.size()) - 1);
+    const int selected = qBound(0, m_setup.settings.portIndex, int(ports.size()) - 1);
     QList<int> order{selected};
     for (int i = 0; i < ports.size(); ++i)
         if (i != selected)

@@ -41,7 +41,7 @@ public:
 
     // The search; first: a candidate tried before all others (the saved
     // settings), or none. The port stays open with the last candidate tried.
-    Result ProbeDrive(const Candidate *first = nullptr);
+    Result probe(const Candidate *first = nullptr);
 
 private:
     bool tryCandidate(const QString &port, const Candidate &c);

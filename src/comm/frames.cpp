@@ -25,7 +25,7 @@ bool Request::blockRead() const
     return !byNumber && (comNo == QLatin1String("FC10") || comNo == QLatin1String("r300"));
 }
 
-quint8 SumCheck(const QByteArray &bytes, int last)
+quint8 sumCheck(const QByteArray &bytes, int last)
 {
     unsigned sum = 0;
     for (int i = 0; i <= last && i < bytes.size(); ++i)
@@ -104,7 +104,7 @@ quint32 word(const QByteArray &b, int from, int size)
 
 } // namespace
 
-quint16 Crc16(const char *data, qsizetype length)
+quint16 crc16(const char *data, qsizetype length)
 {
     static const CrcTable table;
     quint16 crc = 0xFFFF;
@@ -113,7 +113,7 @@ quint16 Crc16(const char *data, qsizetype length)
     return crc;
 }
 
-quint8 HexPairToByte(QChar high, QChar low)
+quint8 hexPairToByte(QChar high, QChar low)
 {
     return quint8((hexDigit(high) * 16 + hexDigit(low)) & 0xFF);
 }
@@ -121,8 +121,8 @@ quint8 HexPairToByte(QChar high, QChar low)
 QByteArray encodeRequest(const Request &r)
 {
     const QString no = r.comNo.leftJustified(4, u'0', true);
-    const quint8 regHi = HexPairToByte(no.at(0), no.at(1));
-    const quint8 regLo = HexPairToByte(no.at(2), no.at(3));
+    const quint8 regHi = hexPairToByte(no.at(0), no.at(1));
+    const quint8 regLo = hexPairToByte(no.at(2), no.at(3));
     QByteArray f;
     if (r.protocol == Protocol::Morvane) {
         const int size = dataSizeOf(r);
@@ -137,7 +137,7 @@ QByteArray encodeRequest(const Request &r)
         f.append(char(regLo));
         if (!r.isRead())
             appendWord(f, quint32(r.value), size);
-        f.append(char(SumCheck(f, int(f.size()) - 1)));
+        f.append(char(sumCheck(f, int(f.size()) - 1)));
         return f;
     }
     f.append(char(modbusAddress(r)));
@@ -152,12 +152,12 @@ QByteArray encodeRequest(const Request &r)
         // The address is left out; the CRC still spans six bytes, the last a zero.
         QByteArray tail = f.mid(1);
         tail.append('\0');
-        const quint16 crc = Crc16(tail.constData(), 6);
+        const quint16 crc = crc16(tail.constData(), 6);
         tail.chop(1);
         appendCrc(tail, crc);
         return tail;
     }
-    appendCrc(f, Crc16(f.constData(), 6));
+    appendCrc(f, crc16(f.constData(), 6));
     return f;
 }
 
@@ -191,7 +191,7 @@ Reply decodeReply(const Request &r, const QByteArray &reply)
     }
     const bool block = r.isRead() && r.blockRead();
     if (r.protocol == Protocol::Morvane) {
-        if (!block && SumCheck(reply, len - 2) != quint8(reply.at(len - 1))) {
+        if (!block && sumCheck(reply, len - 2) != quint8(reply.at(len - 1))) {
             out.error = LineError::Checksum;
             return out;
         }
@@ -207,8 +207,8 @@ Reply decodeReply(const Request &r, const QByteArray &reply)
         if (dataSizeOf(r) == 4)
             ++at;
         const QString no = r.comNo.leftJustified(4, u'0', true);
-        if (reply.at(at) != r.command || quint8(reply.at(at + 1)) != HexPairToByte(no.at(0), no.at(1))
-            || quint8(reply.at(at + 2)) != HexPairToByte(no.at(2), no.at(3))) {
+        if (reply.at(at) != r.command || quint8(reply.at(at + 1)) != hexPairToByte(no.at(0), no.at(1))
+            || quint8(reply.at(at + 2)) != hexPairToByte(no.at(2), no.at(3))) {
             out.error = LineError::EchoMismatch;
             return out;
         }
@@ -216,7 +216,7 @@ Reply decodeReply(const Request &r, const QByteArray &reply)
         out.value = word(reply, at, dataSizeOf(r));
         return out;
     }
-    const quint16 crc = Crc16(reply.constData(), len - 2);
+    const quint16 crc = crc16(reply.constData(), len - 2);
     const bool crcOk = quint8(reply.at(len - 2)) == (crc & 0xFF) && quint8(reply.at(len - 1)) == (crc >> 8);
     if (!crcOk && !block) {
         out.error = LineError::Checksum;
@@ -286,7 +286,7 @@ ParsedRequest parseMorvaneRequest(const QByteArray &b)
     at += 2;
     p.value = data ? word(b, at, data) : 0;
     p.length = total;
-    p.valid = SumCheck(b, total - 2) == quint8(b.at(total - 1)) && QChar::fromLatin1(p.command).isLetter();
+    p.valid = sumCheck(b, total - 2) == quint8(b.at(total - 1)) && QChar::fromLatin1(p.command).isLetter();
     return p;
 }
 
@@ -301,7 +301,7 @@ ParsedRequest parseModbusRequest(const QByteArray &b)
     const quint8 function = quint8(b.at(1));
     p.comNo = quint16(word(b, 2, 2));
     const quint16 field = quint16(word(b, 4, 2));
-    const quint16 crc = Crc16(b.constData(), 6);
+    const quint16 crc = crc16(b.constData(), 6);
     p.valid = quint8(b.at(6)) == (crc & 0xFF) && quint8(b.at(7)) == (crc >> 8) && (function == 3 || function == 6);
     p.command = function == 3 ? 'R' : 'P';
     if (function == 3)
@@ -322,7 +322,7 @@ QByteArray encodeMorvaneReply(const ParsedRequest &request, quint32 value)
     f.append(request.command);
     appendWord(f, request.comNo, 2);
     appendWord(f, value, request.longData ? 4 : 2);
-    f.append(char(SumCheck(f, int(f.size()) - 1)));
+    f.append(char(sumCheck(f, int(f.size()) - 1)));
     return f;
 }
 
@@ -334,7 +334,7 @@ QByteArray encodeModbusReadReply(quint8 address, const QList<quint16> &registers
     f.append(char(registers.size() * 2));
     for (quint16 r : registers)
         appendWord(f, r, 2);
-    appendCrc(f, Crc16(f.constData(), f.size()));
+    appendCrc(f, crc16(f.constData(), f.size()));
     return f;
 }
 
@@ -345,7 +345,7 @@ QByteArray encodeModbusWriteReply(quint8 address, quint16 reg, quint16 value)
     f.append(char(0x06));
     appendWord(f, reg, 2);
     appendWord(f, value, 2);
-    appendCrc(f, Crc16(f.constData(), f.size()));
+    appendCrc(f, crc16(f.constData(), f.size()));
     return f;
 }
 
@@ -355,7 +355,7 @@ QByteArray encodeModbusException(quint8 address, quint8 function, quint8 code)
     f.append(char(address));
     f.append(char(function | 0x80));
     f.append(char(code));
-    appendCrc(f, Crc16(f.constData(), f.size()));
+    appendCrc(f, crc16(f.constData(), f.size()));
     return f;
 }
 

@@ -59,10 +59,10 @@ constexpr quint8 MorvaneLong = 0x4C;
 constexpr quint8 MorvaneBroadcast = 0xFF;
 constexpr quint8 ModbusDefaultAddress = 251;
 
-quint8 SumCheck(const QByteArray &bytes, int last); // bytes 0..last inclusive
-quint16 Crc16(const char *data, qsizetype length);
+quint8 sumCheck(const QByteArray &bytes, int last); // bytes 0..last inclusive
+quint16 crc16(const char *data, qsizetype length);
 // Two hexadecimal characters to a byte; other characters count as 255.
-quint8 HexPairToByte(QChar high, QChar low);
+quint8 hexPairToByte(QChar high, QChar low);
 
 QByteArray encodeRequest(const Request &r);
 // Bytes the reply takes, given what has arrived so far: a MODBUS exception

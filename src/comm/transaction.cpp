@@ -44,7 +44,7 @@ quint32 Transaction::Exchange(int index, const QString &data, char command)
         setLine(LineState::Error);
         return 0;
     }
-    return exchangeNumber(m_store.def(index, Para::ComNo), m_store.is32Bit(index) ? 4 : 2, data, command);
+    return exchangeNumber(m_store.def(index, Def::ComNo), m_store.is32Bit(index) ? 4 : 2, data, command);
 }
 
 quint32 Transaction::exchangeNumber(const QString &comNo, int dataSize, const QString &data, char command)
@@ -136,7 +136,7 @@ quint32 Transaction::run(Frames::Request r, const QString &data, bool indicator)
     qCDebug(lcRaw).noquote() << "rx" << reply.toHex(' ');
     const Frames::Reply decoded = Frames::decodeReply(r, reply.left(32));
     if (r.protocol == Frames::Protocol::Modbus)
-        m_quietUntil = m_clock.nowMs() + FrameGap + 1; // more than FrameGap ms of silence
+        m_quietUntil = m_clock.nowMs() + frameGap + 1; // more than frameGap ms of silence
     if (!decoded.ok())
         return failed(decoded.error);
     m_link.setRts(false);

@@ -28,7 +28,7 @@ public:
     bool Douhou = false;   // frames carry the broadcast address
     int IdNmb = 0;
     int CommTimeout = 200; // ms; a reply complete exactly then is accepted
-    int FrameGap = 3;      // ms of quiet after a MODBUS reply
+    int frameGap = 3;      // ms of quiet after a MODBUS reply
 
     // State of the last exchange.
     bool CommErr = false;

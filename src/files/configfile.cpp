@@ -97,11 +97,11 @@ QByteArray toBytes(const ParameterStore &store, const Identity &id, QStringList 
             int entries = 0;
             for (int n = block * 100; n < block * 100 + 100; ++n) {
                 const QString number = storeNumber(group, n);
-                const int i = store.IndexOfComNo(number);
+                const int i = store.indexOfComNo(number);
                 if (i < 0)
                     continue;
                 bool ok = false;
-                const qint64 v = store.val(i, UP::Value).toLongLong(&ok);
+                const qint64 v = store.val(i, Val::Value).toLongLong(&ok);
                 if (!ok || v < 0)
                     continue;
                 if (v > 0xFFFF) {

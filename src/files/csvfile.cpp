@@ -40,7 +40,7 @@ QByteArray toBytes(const ParameterTableModel &table, bool decimalComma)
     return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
 }
 
-bool WriteCsvFile(const ParameterTableModel &table, const QString &path, bool decimalComma, QString *error)
+bool write(const ParameterTableModel &table, const QString &path, bool decimalComma, QString *error)
 {
     return writeWholeFile(path, toBytes(table, decimalComma), error);
 }

@@ -12,6 +12,6 @@ namespace CsvFile {
 // "," normally, ";" when the language writes numbers with a decimal comma.
 QByteArray toBytes(const ParameterTableModel &table, bool decimalComma);
 // Written whole through a temporary file beside the target.
-bool WriteCsvFile(const ParameterTableModel &table, const QString &path, bool decimalComma, QString *error = nullptr);
+bool write(const ParameterTableModel &table, const QString &path, bool decimalComma, QString *error = nullptr);
 
 } // namespace CsvFile

@@ -27,20 +27,20 @@ bool FileCommands::configurationOffered() const
 QString FileCommands::openFilter() const
 {
     if (configurationOffered())
-        return m_lang.LangText(
+        return m_lang.text(
             QStringLiteral("Main"), QStringLiteral("OpenFile1M"),
             QStringLiteral("Parameter Datas (*.dxk)|*.dxk|RFT218M Config Data (*.cfg)|*.cfg|All Files (*.*)|*.*"));
-    return m_lang.LangText(QStringLiteral("Main"), QStringLiteral("OpenFile1"),
+    return m_lang.text(QStringLiteral("Main"), QStringLiteral("OpenFile1"),
                            QStringLiteral("Parameter Datas (*.dxk)|*.dxk|All Files (*.*)|*.*"));
 }
 
 QString FileCommands::saveFilter() const
 {
     if (configurationOffered())
-        return m_lang.LangText(QStringLiteral("Main"), QStringLiteral("SaveFile1M"),
+        return m_lang.text(QStringLiteral("Main"), QStringLiteral("SaveFile1M"),
                                QStringLiteral("Parameter Datas (*.dxk)|*.dxk|Parameter Table Datas (*.csv)|*.csv|"
                                               "RFT218M Config Data (*.cfg)|*.cfg"));
-    return m_lang.LangText(QStringLiteral("Main"), QStringLiteral("SaveFile1"),
+    return m_lang.text(QStringLiteral("Main"), QStringLiteral("SaveFile1"),
                            QStringLiteral("Parameter Datas (*.dxk)|*.dxk|Parameter Table Datas (*.csv)|*.csv"));
 }
 
@@ -72,10 +72,10 @@ void FileCommands::setTarget(const QString &path, const QString &caption)
     Q_EMIT saveEnabledChanged(true);
 }
 
-void FileCommands::ParaOpenClick()
+void FileCommands::openFile()
 {
     Prompter::FileRequest request;
-    request.title = m_lang.LangText(QStringLiteral("Main"), QStringLiteral("ToolB3"), QStringLiteral("Open"));
+    request.title = m_lang.text(QStringLiteral("Main"), QStringLiteral("ToolB3"), QStringLiteral("Open"));
     request.directory = m_state.loadDir;
     request.filter = openFilter();
     const Prompter::FileAnswer answer = m_prompter.openFile(request);
@@ -94,27 +94,27 @@ void FileCommands::openDropped(const QString &path)
 
 void FileCommands::open(const QString &path, bool dropped)
 {
-    const ParameterFile::Result r = m_file.ReadParameterFile(path, dropped);
+    const ParameterFile::Result r = m_file.read(path, dropped);
     if (r == ParameterFile::Result::Refused || r == ParameterFile::Result::Cancelled)
         return;
     // A read the user stopped half-way still changed values: the table
     // shows them, but the file is not the target of Save.
-    m_table.ResetTable();
+    m_table.resetTable();
     if (r == ParameterFile::Result::Opened)
         setTarget(path, m_file.openedCaption(QFileInfo(path).fileName()));
     Q_EMIT parametersOpened();
 }
 
-void FileCommands::ParaSaveOverWriteClick()
+void FileCommands::saveFile()
 {
     if (m_target.isEmpty()) {
-        m_prompter.message(m_lang.caption(), m_lang.Message(16), Prompter::Icon::Warning, Prompter::Buttons::Ok);
+        m_prompter.message(m_lang.caption(), m_lang.message(16), Prompter::Icon::Warning, Prompter::Buttons::Ok);
         return;
     }
     QString path = m_target;
     if (SaveTarget::writerFor(path) == SaveTarget::Writer::Configuration) {
         Prompter::FileRequest request;
-        request.title = m_lang.LangText(QStringLiteral("Main"), QStringLiteral("ToolB4"), QStringLiteral("Save"));
+        request.title = m_lang.text(QStringLiteral("Main"), QStringLiteral("ToolB4"), QStringLiteral("Save"));
         request.directory = QFileInfo(path).absolutePath();
         request.fileName = QFileInfo(path).fileName();
         request.filter = saveFilter();
@@ -128,10 +128,10 @@ void FileCommands::ParaSaveOverWriteClick()
         setTarget(path, m_file.savedCaption(QFileInfo(path).fileName()));
 }
 
-void FileCommands::ParaSaveChangeNameClick()
+void FileCommands::saveFileAs()
 {
     Prompter::FileRequest request;
-    request.title = m_lang.LangText(QStringLiteral("Main"), QStringLiteral("ToolB5"), QStringLiteral("Save As"));
+    request.title = m_lang.text(QStringLiteral("Main"), QStringLiteral("ToolB5"), QStringLiteral("Save As"));
     request.directory = m_state.loadDir;
     request.fileName = QFileInfo(m_target).fileName();
     request.filter = saveFilter();
@@ -154,14 +154,14 @@ bool FileCommands::write(const QString &path)
     bool ok = false;
     switch (SaveTarget::writerFor(path)) {
     case SaveTarget::Writer::Csv:
-        ok = CsvFile::WriteCsvFile(m_table, path, m_state.choice.decimalComma, &error);
+        ok = CsvFile::write(m_table, path, m_state.choice.decimalComma, &error);
         break;
     case SaveTarget::Writer::Configuration: {
         QStringList leftOut;
-        ok = m_file.WriteConfigFile(path, &error, &leftOut);
+        ok = m_file.writeConfig(path, &error, &leftOut);
         if (ok && !leftOut.isEmpty())
             m_prompter.message(m_lang.caption(),
-                               m_lang.LangText(QStringLiteral("Main"), QStringLiteral("CfgLeftOut"),
+                               m_lang.text(QStringLiteral("Main"), QStringLiteral("CfgLeftOut"),
                                                QStringLiteral("These values need more than four hexadecimal digits "
                                                               "and are not in the configuration file:"))
                                    + u'\n' + leftOut.join(QStringLiteral(", ")),
@@ -169,7 +169,7 @@ bool FileCommands::write(const QString &path)
         break;
     }
     case SaveTarget::Writer::Parameter:
-        ok = m_file.WriteParameterFile(path, m_options.SaveNotChgPara(), &error);
+        ok = m_file.write(path, m_options.saveChangedOnly(), &error);
         break;
     }
     if (!ok)
@@ -180,7 +180,7 @@ bool FileCommands::write(const QString &path)
 void FileCommands::reportFailure(const QString &path, const QString &error)
 {
     m_prompter.message(m_lang.caption(),
-                       m_lang.LangText(QStringLiteral("Main"), QStringLiteral("SaveError"),
+                       m_lang.text(QStringLiteral("Main"), QStringLiteral("SaveError"),
                                        QStringLiteral("The file was not saved; the previous file is unchanged."))
                            + u'\n' + QDir::toNativeSeparators(path) + u'\n' + error,
                        Prompter::Icon::Error, Prompter::Buttons::Ok);

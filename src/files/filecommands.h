@@ -27,9 +27,9 @@ public:
     QString openFilter() const;
     QString saveFilter() const;
 
-    void ParaOpenClick();
-    void ParaSaveOverWriteClick();
-    void ParaSaveChangeNameClick();
+    void openFile();
+    void saveFile();
+    void saveFileAs();
     // A file dropped on the table: the parameter-file layouts only.
     void openDropped(const QString &path);
 

@@ -30,13 +30,13 @@ QByteArray ParameterFile::toBytes(bool changedOnly) const
     QStringList lines;
     lines << QStringLiteral("###") << c.typeName << c.formName << c.cpuCode << c.language
           << (m_store.hasComment && !m_store.comment.isEmpty() ? m_store.comment : QLatin1String(NoComments))
-          << QString::number(m_store.BlindActive ? 1 : 0) << QString::number(m_store.BlindCount);
+          << QString::number(m_store.blindActive ? 1 : 0) << QString::number(m_store.blindCount);
     for (int i = 0; i < m_store.count(); ++i) {
-        if (changedOnly && m_store.val(i, UP::ChangeIndex) != QLatin1String("1")
-            && m_store.val(i, UP::BlindIndex) != QLatin1String("1"))
+        if (changedOnly && m_store.val(i, Val::ChangeIndex) != QLatin1String("1")
+            && m_store.val(i, Val::BlindIndex) != QLatin1String("1"))
             continue;
-        lines << m_store.def(i, Para::ComNo) + u',' + m_store.val(i, UP::Value) + u',' + m_store.val(i, UP::SelectIndex)
-                     + u',' + m_store.val(i, UP::BlindIndex);
+        lines << m_store.def(i, Def::ComNo) + u',' + m_store.val(i, Val::Value) + u',' + m_store.val(i, Val::SelectIndex)
+                     + u',' + m_store.val(i, Val::BlindIndex);
     }
     // A comment spans one line only.
     for (QString &l : lines)
@@ -44,7 +44,7 @@ QByteArray ParameterFile::toBytes(bool changedOnly) const
     return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
 }
 
-bool ParameterFile::WriteParameterFile(const QString &path, bool changedOnly, QString *error)
+bool ParameterFile::write(const QString &path, bool changedOnly, QString *error)
 {
     return writeWholeFile(path, toBytes(changedOnly), error);
 }
@@ -53,7 +53,7 @@ QString ParameterFile::savedCaption(const QString &fileName) const
 {
     const InverterChoice &c = m_state.choice;
     return QLatin1String(AppState::ProgramName) + u' ' + c.typeName + c.formName + QStringLiteral(" (CPU Ver.")
-           + c.cpuCode + QStringLiteral(") ") + m_lang.Message(2) + fileName;
+           + c.cpuCode + QStringLiteral(") ") + m_lang.message(2) + fileName;
 }
 
 QString ParameterFile::openedCaption(const QString &fileName) const
@@ -84,10 +84,10 @@ void ParameterFile::refuseMarkers(bool bad0998, bool bad0999)
         return;
     QString text;
     if (bad0998)
-        text += m_lang.Message(104) + u'\n';
+        text += m_lang.message(104) + u'\n';
     if (bad0999)
-        text += m_lang.Message(105) + u'\n';
-    m_prompter.message(m_lang.caption(), text + QStringLiteral("\n\n") + m_lang.Message(106), Prompter::Icon::None,
+        text += m_lang.message(105) + u'\n';
+    m_prompter.message(m_lang.caption(), text + QStringLiteral("\n\n") + m_lang.message(106), Prompter::Icon::None,
                        Prompter::Buttons::Ok);
 }
 
@@ -98,14 +98,14 @@ ParameterFile::Result ParameterFile::compareChoice(bool withCpu, bool *keepCapac
     const QString f = m_fileForm;
     const QString tf = withCpu ? t + f + QStringLiteral(" (") + m_fileCpu + QStringLiteral(") ") : t + f + u' ';
     if (t != c.typeName) {
-        m_prompter.message(m_lang.caption(), m_lang.Message(10) + u'\n' + tf + m_lang.Message(87),
+        m_prompter.message(m_lang.caption(), m_lang.message(10) + u'\n' + tf + m_lang.message(87),
                            Prompter::Icon::Warning, Prompter::Buttons::Ok);
         return Result::Refused;
     }
     if (f != c.formName) {
-        const QString text = m_lang.Message(11) + u'\n' + QStringLiteral("* ") + tf + m_lang.Message(88)
-                             + QStringLiteral("\n\n") + m_lang.Message(12) + u'\n' + m_lang.Message(13) + u'\n'
-                             + m_lang.Message(14);
+        const QString text = m_lang.message(11) + u'\n' + QStringLiteral("* ") + tf + m_lang.message(88)
+                             + QStringLiteral("\n\n") + m_lang.message(12) + u'\n' + m_lang.message(13) + u'\n'
+                             + m_lang.message(14);
         const Prompter::Answer a = m_prompter.message(m_lang.caption(), text, Prompter::Icon::Warning,
                                                       Prompter::Buttons::YesNoCancel);
         if (a == Prompter::Answer::Cancel)
@@ -113,7 +113,7 @@ ParameterFile::Result ParameterFile::compareChoice(bool withCpu, bool *keepCapac
         *keepCapacity = a == Prompter::Answer::No;
     }
     if (withCpu && m_fileCpu != c.cpuCode) {
-        const QString text = m_lang.Message(15) + u'\n' + QStringLiteral("* ") + tf + m_lang.Message(88);
+        const QString text = m_lang.message(15) + u'\n' + QStringLiteral("* ") + tf + m_lang.message(88);
         if (m_prompter.message(m_lang.caption(), text, Prompter::Icon::Warning, Prompter::Buttons::OkCancel)
             != Prompter::Answer::Ok)
             return Result::Cancelled;
@@ -124,7 +124,7 @@ ParameterFile::Result ParameterFile::compareChoice(bool withCpu, bool *keepCapac
 void ParameterFile::setDefaults()
 {
     for (int i = 0; i < m_store.count(); ++i)
-        m_store.setVal(i, UP::Value, m_store.ResolveDefault(m_store.def(i, Para::ComNo)));
+        m_store.setVal(i, Val::Value, m_store.resolveDefault(m_store.def(i, Def::ComNo)));
 }
 
 bool ParameterFile::isCapacityValue(const QString &comNo) const
@@ -134,22 +134,22 @@ bool ParameterFile::isCapacityValue(const QString &comNo) const
 
 void ParameterFile::applyValue(int index, const QString &value, const QString &select, const QString &blind)
 {
-    m_store.setVal(index, UP::Value, value);
-    m_store.setVal(index, UP::SelectIndex, select);
-    m_store.setVal(index, UP::BlindIndex, blind);
-    m_store.MarkChanged(m_store.def(index, Para::ComNo), value);
-    for (int col : {UP::WriteIndex, UP::HexIndex, UP::OneSelectIndex, UP::CommErrIndex})
+    m_store.setVal(index, Val::Value, value);
+    m_store.setVal(index, Val::SelectIndex, select);
+    m_store.setVal(index, Val::BlindIndex, blind);
+    m_store.markChanged(m_store.def(index, Def::ComNo), value);
+    for (int col : {Val::WriteIndex, Val::HexIndex, Val::OneSelectIndex, Val::CommErrIndex})
         m_store.setVal(index, col, kZero);
 }
 
 bool ParameterFile::skipLine(const QString &problem, bool strict)
 {
     if (strict) {
-        m_prompter.message(m_lang.caption(), m_lang.Message(68), Prompter::Icon::Warning, Prompter::Buttons::Ok);
+        m_prompter.message(m_lang.caption(), m_lang.message(68), Prompter::Icon::Warning, Prompter::Buttons::Ok);
         return false;
     }
-    const QString text = m_lang.Message(68) + u'\n' + problem + QStringLiteral("\n\n") + m_lang.Message(82) + u'\n'
-                         + m_lang.Message(83);
+    const QString text = m_lang.message(68) + u'\n' + problem + QStringLiteral("\n\n") + m_lang.message(82) + u'\n'
+                         + m_lang.message(83);
     return m_prompter.message(m_lang.caption(), text, Prompter::Icon::Warning, Prompter::Buttons::OkCancel)
            == Prompter::Answer::Ok;
 }
@@ -166,9 +166,9 @@ bool ParameterFile::applyValues(const QStringList &lines, int first, bool keepCa
         const QString &comNo = f.at(0);
         if (keepCapacity && isCapacityValue(comNo))
             continue;
-        const int i = m_store.IndexOfComNo(comNo);
+        const int i = m_store.indexOfComNo(comNo);
         if (i < 0) {
-            if (!skipLine(m_lang.Message(81) + u' ' + comNo, strict))
+            if (!skipLine(m_lang.message(81) + u' ' + comNo, strict))
                 return false;
             continue;
         }
@@ -186,11 +186,11 @@ bool ParameterFile::applyValues(const QStringList &lines, int first, bool keepCa
     return true;
 }
 
-ParameterFile::Result ParameterFile::ReadParameterFile(const QString &path, bool dropped)
+ParameterFile::Result ParameterFile::read(const QString &path, bool dropped)
 {
     QStringList lines;
     if (!readTextLines(path, &lines, kMaxLines + 8)) {
-        m_prompter.message(m_lang.caption(), m_lang.Message(68), Prompter::Icon::Warning, Prompter::Buttons::Ok);
+        m_prompter.message(m_lang.caption(), m_lang.message(68), Prompter::Icon::Warning, Prompter::Buttons::Ok);
         return Result::Refused;
     }
     const QString marker = lines.value(0);
@@ -205,8 +205,8 @@ ParameterFile::Result ParameterFile::ReadParameterFile(const QString &path, bool
         first = 4;
     } else {
         if (!dropped && lines.value(3).contains(QLatin1String("Created By")))
-            return ReadConfigFile(lines);
-        m_prompter.message(m_lang.caption(), m_lang.Message(68), Prompter::Icon::Warning, Prompter::Buttons::Ok);
+            return readConfig(lines);
+        m_prompter.message(m_lang.caption(), m_lang.message(68), Prompter::Icon::Warning, Prompter::Buttons::Ok);
         return Result::Refused;
     }
     if (!dropped && markersRefused(lines, first))
@@ -217,7 +217,7 @@ ParameterFile::Result ParameterFile::ReadParameterFile(const QString &path, bool
     bool keepCapacity = false;
     if (marker == QLatin1String("#")) {
         if (m_fileType != m_state.choice.typeName) {
-            m_prompter.message(m_lang.caption(), m_lang.Message(10) + u'\n' + m_fileType + m_fileForm + u' ' + m_lang.Message(87),
+            m_prompter.message(m_lang.caption(), m_lang.message(10) + u'\n' + m_fileType + m_fileForm + u' ' + m_lang.message(87),
                                Prompter::Icon::Warning, Prompter::Buttons::Ok);
             return Result::Refused;
         }
@@ -232,8 +232,8 @@ ParameterFile::Result ParameterFile::ReadParameterFile(const QString &path, bool
     m_store.hasComment = !comment.isEmpty() && comment != QLatin1String(NoComments);
     m_store.comment = m_store.hasComment ? comment : QString();
     if (marker != QLatin1String("#")) {
-        m_store.BlindActive = lines.value(commentLine + 1).trimmed().toInt() != 0 ? 1 : 0;
-        m_store.BlindCount = lines.value(commentLine + 2).trimmed().toInt();
+        m_store.blindActive = lines.value(commentLine + 1).trimmed().toInt() != 0 ? 1 : 0;
+        m_store.blindCount = lines.value(commentLine + 2).trimmed().toInt();
     }
     return applyValues(lines, first, keepCapacity, false) ? Result::Opened : Result::PartlyApplied;
 }
@@ -246,21 +246,21 @@ QByteArray ParameterFile::configBytes(QStringList *leftOut) const
     id.formCode = c.formCode;
     id.cpuNumber = c.cpuNumber;
     id.deviceId = IniFile(m_state.infoFile).readString(QStringLiteral("Setup"), QStringLiteral("MLD_ID"), QStringLiteral("-"));
-    const int fb72 = m_store.IndexOfComNo(QStringLiteral("FB72"));
-    id.fb72 = fb72 < 0 ? 0 : m_store.val(fb72, UP::Value).toLongLong();
+    const int fb72 = m_store.indexOfComNo(QStringLiteral("FB72"));
+    id.fb72 = fb72 < 0 ? 0 : m_store.val(fb72, Val::Value).toLongLong();
     return ConfigFile::toBytes(m_store, id, leftOut);
 }
 
-bool ParameterFile::WriteConfigFile(const QString &path, QString *error, QStringList *leftOut)
+bool ParameterFile::writeConfig(const QString &path, QString *error, QStringList *leftOut)
 {
     return writeWholeFile(path, configBytes(leftOut), error);
 }
 
-ParameterFile::Result ParameterFile::ReadConfigFile(const QStringList &lines)
+ParameterFile::Result ParameterFile::readConfig(const QStringList &lines)
 {
     const ConfigFile::Contents cfg = ConfigFile::parse(lines);
     if (!cfg.hasData) {
-        m_prompter.message(m_lang.caption(), m_lang.Message(68), Prompter::Icon::Warning, Prompter::Buttons::Ok);
+        m_prompter.message(m_lang.caption(), m_lang.message(68), Prompter::Icon::Warning, Prompter::Buttons::Ok);
         return Result::Refused;
     }
     if (cfg.bad0998 || cfg.bad0999) {
@@ -268,8 +268,8 @@ ParameterFile::Result ParameterFile::ReadConfigFile(const QStringList &lines)
         return Result::Refused;
     }
     const DriveIdentity identity(m_state.catalogueFile);
-    m_fileType = identity.TypeNameOfStored(cfg.typeCode, cfg.identValue);
-    m_fileForm = identity.FormNameOf(m_fileType, cfg.formCode);
+    m_fileType = identity.typeNameOfStored(cfg.typeCode, cfg.identValue);
+    m_fileForm = identity.formNameOf(m_fileType, cfg.formCode);
     m_fileCpu = QStringLiteral("V%1").arg(cfg.cpuNumber, 3, 10, QLatin1Char('0'));
     bool keepCapacity = false;
     const Result r = compareChoice(true, &keepCapacity);
@@ -279,7 +279,7 @@ ParameterFile::Result ParameterFile::ReadConfigFile(const QStringList &lines)
     for (const ConfigFile::Entry &e : cfg.entries) {
         if (keepCapacity && isCapacityValue(e.number))
             continue;
-        const int i = m_store.IndexOfComNo(e.number);
+        const int i = m_store.indexOfComNo(e.number);
         if (i >= 0)
             applyValue(i, QString::number(e.value), kZero, kZero);
     }

@@ -36,19 +36,19 @@ public:
 
     // Writes the whole file through a temporary file beside it; the old file
     // stays when anything fails. changedOnly: only changed or hidden rows.
-    bool WriteParameterFile(const QString &path, bool changedOnly, QString *error = nullptr);
+    bool write(const QString &path, bool changedOnly, QString *error = nullptr);
     // The bytes the writer writes.
     QByteArray toBytes(bool changedOnly) const;
 
     // The configuration file (.cfg) of the current inverter. Values that do
     // not fit its four hex digits are left out and listed in leftOut.
-    bool WriteConfigFile(const QString &path, QString *error = nullptr, QStringList *leftOut = nullptr);
+    bool writeConfig(const QString &path, QString *error = nullptr, QStringList *leftOut = nullptr);
     QByteArray configBytes(QStringList *leftOut = nullptr) const;
 
     // The Open command's reader; a configuration file is recognised by its
     // comment line. dropped: a file dropped on the table, read without the
     // marker check of 0998/0999 and without the configuration branch.
-    Result ReadParameterFile(const QString &path, bool dropped = false);
+    Result read(const QString &path, bool dropped = false);
 
     // "DXK740R <type><form> (CPU Ver.<cpu>) <Message2><file>", and after
     // opening " (<file's type><file's form>)".
@@ -65,7 +65,7 @@ public:
     bool applyValues(const QStringList &lines, int first, bool keepCapacity, bool strict);
 
 private:
-    Result ReadConfigFile(const QStringList &lines);
+    Result readConfig(const QStringList &lines);
     bool markersRefused(const QStringList &lines, int first);
     void refuseMarkers(bool bad0998, bool bad0999);
     // A data line that cannot be applied: the user skips it (true) or stops.

@@ -5,8 +5,8 @@
 #include "comm/lineguard.h"
 #include "transfer/selectedtransfer.h"
 #include "transfer/transferrun.h"
-#include "gui/tresultform1_window.h"
-#include "gui/tworkbar_window.h"
+#include "gui/resultwindow.h"
+#include "gui/progresswindow.h"
 
 #include <QApplication>
 
@@ -15,27 +15,27 @@ TransferCommands::TransferCommands(AppState &state, Language &language, Prompter
                                    EnvironmentOptions &options, LineGuard &guard, QWidget *mainWindow)
     : QObject(mainWindow), m_state(state), m_lang(language), m_prompter(prompter), m_store(store),
       m_conv(conversion), m_table(table), m_comm(comm), m_options(options), m_guard(guard), m_main(mainWindow),
-      m_workBar(new TWorkBar(comm, language, mainWindow))
+      m_progressWindow(new ProgressWindow(comm, language, mainWindow))
 {
 }
 
 TransferCommands::~TransferCommands()
 {
     if (!m_main)
-        delete m_workBar;
+        delete m_progressWindow;
 }
 
-void TransferCommands::DownLoadClick()
+void TransferCommands::exportTable()
 {
     runWholeTable(ResultReport::Import);
 }
 
-void TransferCommands::UpLoadClick()
+void TransferCommands::importTable()
 {
     runWholeTable(ResultReport::Export);
 }
 
-void TransferCommands::PopCompClick()
+void TransferCommands::compareTable()
 {
     runWholeTable(ResultReport::Compare);
 }
@@ -44,17 +44,17 @@ void TransferCommands::runWholeTable(int kind)
 {
     if (!m_comm.transferCommandsEnabled() || m_guard.busy())
         return;
-    const bool tableActive = m_comm.ParaTableAct;
+    const bool tableActive = m_comm.tableActive;
     TransferRun run({m_state, m_lang, m_prompter, m_store, m_conv, m_options, m_comm, m_guard});
     if (run.begin(ResultReport::Kind(kind)) == TransferRun::Entry::Ready) {
-        m_workBar->execRun(run);
+        m_progressWindow->execRun(run);
         if (run.showResult()) {
-            TResultForm1 result(run.report(), m_lang, m_prompter, m_options, m_comm, m_state.baseDir,
+            ResultWindow result(run.report(), m_lang, m_prompter, m_options, m_comm, m_state.baseDir,
                                 printEnabled && printEnabled(), m_main);
             result.exec();
         }
         if (run.tableTouched()) {
-            m_table.FillTable();
+            m_table.fillTable();
             Q_EMIT tableRefreshed();
         }
         run.end();
@@ -65,9 +65,9 @@ void TransferCommands::runWholeTable(int kind)
 
 void TransferCommands::runSelected(const std::function<void(SelectedTransfer &)> &work)
 {
-    if (m_comm.transferCommandsEnabled() && m_comm.ParaTableAct && !m_guard.busy()) {
-        m_comm.CheckSpecialSetup();
-        if (!m_comm.SpDrv1) {
+    if (m_comm.transferCommandsEnabled() && m_comm.tableActive && !m_guard.busy()) {
+        m_comm.checkSpecialSetup();
+        if (!m_comm.speciallySetUp) {
             QApplication::setOverrideCursor(Qt::WaitCursor);
             SelectedTransfer transfer(
                 {{m_state, m_lang, m_prompter, m_store, m_conv, m_options, m_comm, m_guard}, m_table});
@@ -78,24 +78,24 @@ void TransferCommands::runSelected(const std::function<void(SelectedTransfer &)>
     Q_EMIT focusGrid();
 }
 
-void TransferCommands::PopDownLoad2Click(const ParameterTableModel::Range &selection)
+void TransferCommands::exportSelected(const ParameterTableModel::Range &selection)
 {
-    runSelected([&](SelectedTransfer &t) { t.ImportSelected(selection); });
+    runSelected([&](SelectedTransfer &t) { t.importSelected(selection); });
 }
 
 std::optional<SelectedTransfer::EntryOutcome>
-TransferCommands::PopUpLoad2Entry(const QString &typedText, const QString &originalText,
+TransferCommands::exportTypedEntry(const QString &typedText, const QString &originalText,
                                   const std::function<void(int index, const QString &oldValue)> &recordUndo)
 {
     std::optional<SelectedTransfer::EntryOutcome> outcome;
     runSelected([&](SelectedTransfer &t) {
         t.recordUndo = recordUndo;
-        outcome = t.ExportEntry(typedText, originalText);
+        outcome = t.exportEntry(typedText, originalText);
     });
     return outcome;
 }
 
-void TransferCommands::PopUpLoad2Click(const ParameterTableModel::Range &selection)
+void TransferCommands::importSelected(const ParameterTableModel::Range &selection)
 {
-    runSelected([&](SelectedTransfer &t) { t.ExportSelected(selection); });
+    runSelected([&](SelectedTransfer &t) { t.exportSelected(selection); });
 }

@@ -15,7 +15,7 @@ class Language;
 class LineGuard;
 class ParameterStore;
 class Prompter;
-class TWorkBar;
+class ProgressWindow;
 class ValueConversion;
 
 // The main window's transfer commands: the three whole-table runs with
@@ -30,7 +30,7 @@ public:
     // this one: the state of the run, the language texts, the prompter for
     // every message box and dialog, the parameter store with its value
     // conversion and table model, the communication setup (port, transaction
-    // and the marks ParaTableAct, SpDrv1), the live environment options and
+    // and the marks tableActive, speciallySetUp), the live environment options and
     // the one line guard. mainWindow parents the progress and result windows
     // and places them; it may be null in tests.
     TransferCommands(AppState &state, Language &language, Prompter &prompter, ParameterStore &store,
@@ -42,19 +42,19 @@ public:
     // window's Print button follows it); default: never.
     std::function<bool()> printEnabled;
 
-    void DownLoadClick();
-    void UpLoadClick();
-    void PopCompClick();
-    void PopDownLoad2Click(const ParameterTableModel::Range &selection);
-    void PopUpLoad2Click(const ParameterTableModel::Range &selection);
+    void exportTable();
+    void importTable();
+    void compareTable();
+    void exportSelected(const ParameterTableModel::Range &selection);
+    void importSelected(const ParameterTableModel::Range &selection);
     // Selected Parameter Export while a value is being typed in the current
     // row: that value alone. recordUndo records the step where the editor
     // keeps its undo list. nullopt when the command could not start.
     std::optional<SelectedTransfer::EntryOutcome>
-    PopUpLoad2Entry(const QString &typedText, const QString &originalText,
+    exportTypedEntry(const QString &typedText, const QString &originalText,
                     const std::function<void(int index, const QString &oldValue)> &recordUndo);
 
-    TWorkBar *workBar() const { return m_workBar; }
+    ProgressWindow *progressWindow() const { return m_progressWindow; }
 
 Q_SIGNALS:
     // An import or export ran: the table was refreshed.
@@ -77,5 +77,5 @@ private:
     EnvironmentOptions &m_options;
     LineGuard &m_guard;
     QWidget *m_main;
-    TWorkBar *m_workBar;
+    ProgressWindow *m_progressWindow;
 };

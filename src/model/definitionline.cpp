@@ -36,23 +36,23 @@ ParameterStore::ParaRow splitDefinitionLine(const QString &line)
     ParameterStore::ParaRow row;
     const QStringList fields = splitFields(line);
     const int commas = int(fields.size()) - 1;
-    for (int i = 0; i < commas && i < Para::Quick + 1; ++i) {
+    for (int i = 0; i < commas && i < Def::Quick + 1; ++i) {
         QString f = fields.at(i);
         if (f.isEmpty()) {
-            if (i == Para::TMul)
+            if (i == Def::TMul)
                 f = QStringLiteral("#");
-            else if (i == Para::Mul)
+            else if (i == Def::Mul)
                 f = QStringLiteral("1");
-            else if (i == Para::Memory)
+            else if (i == Def::Memory)
                 f = QStringLiteral("-");
         }
         row[size_t(i)] = f;
     }
     if (commas >= 16) {
-        row[Para::Quick] = fields.last();
+        row[Def::Quick] = fields.last();
     } else {
-        row[Para::Flag] = fields.last();
-        row[Para::Quick] = QStringLiteral("0");
+        row[Def::Flag] = fields.last();
+        row[Def::Quick] = QStringLiteral("0");
     }
     return row;
 }

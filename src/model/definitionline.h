@@ -15,7 +15,7 @@
 // then acts as an ordinary quote (ends the quoted part).
 QStringList splitFields(const QString &line);
 
-// Puts the fields of one definition line into the columns of ParaDat by the
+// Puts the fields of one definition line into the definition columns (Def::) by the
 // field-count rules: empty TMul, Mul and Memory become "#", "1" and "-" when a
 // comma ends them; the text after the last comma goes to Quick when there are
 // at least 16 commas, else to Flag (and Quick becomes "0").

@@ -101,11 +101,11 @@ using Check = EnvironmentOptions::Check;
 using Field = EnvironmentOptions::Field;
 using Color = EnvironmentOptions::Color;
 
-constexpr std::array MastersChecks{Check::CheckBox2, Check::CheckBox3, Check::WinHelpSlct, Check::CheckBox1};
-constexpr std::array MastersFields{Field::ComSpMarg, Field::ComChkTimes};
-constexpr std::array MastersColors{Color::PSTextC, Color::PSCellC, Color::PNTextC,
-                                   Color::PNCellC, Color::PSlctTextC, Color::PCVCellC,
-                                   Color::WaitMsgC, Color::CTimeC, Color::CErrC};
+constexpr std::array MastersChecks{Check::CurrentVoltageCellColour, Check::OnlineCurrentVoltageBase, Check::WinHelpAsParameterHelp, Check::ZeroOnCommError};
+constexpr std::array MastersFields{Field::SpeedMargin, Field::CheckTimes};
+constexpr std::array MastersColors{Color::SettingText, Color::SettingCell, Color::OtherText,
+                                   Color::OtherCell, Color::SelectedText, Color::CurrentVoltageCell,
+                                   Color::WaitingForTrigger, Color::ChartTime, Color::ChartErrors};
 
 QString keyText(const char *key)
 {
@@ -189,10 +189,10 @@ void EnvironmentOptions::setCheck(Check c, bool on)
     Batch batch(*this);
     slot = on;
     touch();
-    if (!on && c == Check::CompResult && !CompMsgDisp())
-        setCheck(Check::CompMsgDisp, true);
-    else if (!on && c == Check::CompMsgDisp && !CompResult())
-        setCheck(Check::CompResult, true);
+    if (!on && c == Check::ShowCompareResult && !showCompareMessage())
+        setCheck(Check::ShowCompareMessage, true);
+    else if (!on && c == Check::ShowCompareMessage && !showCompareResult())
+        setCheck(Check::ShowCompareResult, true);
 }
 
 void EnvironmentOptions::setNumber(Field f, int value)
@@ -216,7 +216,7 @@ void EnvironmentOptions::setColor(Color c, unsigned stored)
     touch();
 }
 
-void EnvironmentOptions::LoadOptions(const Settings &settings)
+void EnvironmentOptions::load(const Settings &settings)
 {
     Batch batch(*this);
     for (int i = 0; i < CheckCount; ++i) {
@@ -239,14 +239,14 @@ void EnvironmentOptions::LoadOptions(const Settings &settings)
     }
 }
 
-bool EnvironmentOptions::SaveOptions(Settings &settings, bool maintenanceActive) const
+bool EnvironmentOptions::save(Settings &settings, bool maintenanceActive) const
 {
     bool ok = true;
     {
         Settings::Batch batch(settings); // one write of the file for all keys
         for (int i = 0; i < CheckCount; ++i) {
             const CheckInfo &info = Checks[size_t(i)];
-            if (!info.key || (maintenanceActive && Check(i) == Check::SUMode))
+            if (!info.key || (maintenanceActive && Check(i) == Check::MaintenanceMode))
                 continue;
             ok = settings.writeBool(OptionsSection, keyText(info.key), check(Check(i))) && ok;
         }
@@ -258,7 +258,7 @@ bool EnvironmentOptions::SaveOptions(Settings &settings, bool maintenanceActive)
     return ok && settings.lastError().isEmpty();
 }
 
-void EnvironmentOptions::SetDefault()
+void EnvironmentOptions::restoreMastersDefaults()
 {
     Batch batch(*this);
     for (Check c : MastersChecks)
@@ -289,7 +289,7 @@ EnvironmentOptions::FieldCheck EnvironmentOptions::validate(Field f, const QStri
     if (r.scale != 1)
         v = std::round(v * r.scale);
     if (v < r.min || v > r.max) {
-        out.outcome = FieldCheck::Outcome::OutOfRange;
+        out.outcome = FieldCheck::Outcome::clamped;
         out.message = 42;
         out.value = v < r.min ? r.min : r.max;
     } else {
@@ -312,28 +312,28 @@ QString EnvironmentOptions::fieldText(Field f, int value, bool decimalComma)
 EnvironmentOptions::ControlInputs EnvironmentOptions::readInputs(const ParameterStore &store, const QString &infoFile)
 {
     ControlInputs in;
-    in.hasFC90 = store.IndexOfComNo(QStringLiteral("FC90")) >= 0;
-    in.hasFC91 = store.IndexOfComNo(QStringLiteral("FC91")) >= 0;
+    in.hasFC90 = store.indexOfComNo(QStringLiteral("FC90")) >= 0;
+    in.hasFC91 = store.indexOfComNo(QStringLiteral("FC91")) >= 0;
     const IniFile info(infoFile);
     in.option1 = info.readInteger(QStringLiteral("Setup"), QStringLiteral("Option1"), 0) != 0;
     in.option2 = info.readInteger(QStringLiteral("Setup"), QStringLiteral("Option2"), 0) != 0;
-    in.maintenance = store.MainteFlag || store.SMainteFlag;
-    in.privileged = store.SMainteFlag;
+    in.maintenance = store.maintenance || store.privilegedMaintenance;
+    in.privileged = store.privilegedMaintenance;
     return in;
 }
 
 EnvironmentOptions::ControlStates EnvironmentOptions::evaluateControls(const ControlInputs &in) const
 {
     ControlStates s;
-    s.ParaSkipSave = !(ParaResult() && CompResult()) || in.option1;
-    s.MonAlrmDisp = in.hasFC91;
-    s.MonTripDisp = in.hasFC90;
-    s.MonTripDataDisp = in.hasFC90 && MonTripDisp();
-    s.ValMulti = FreeUnitMon();
-    s.CntMonTime = CntMon();
-    s.CntMonSmp = CntMon();
-    s.MonInvDrive = !CntMon() && (!in.option2 || in.maintenance);
-    s.runStopKeysVisible = MonInvDrive();
+    s.saveResult = !(showCommResult() && showCompareResult()) || in.option1;
+    s.showAlarm = in.hasFC91;
+    s.showTrip = in.hasFC90;
+    s.showTripData = in.hasFC90 && showTrip();
+    s.freeUnitFactor = useFreeUnit();
+    s.recordTime = continuousMonitoring();
+    s.samplingTime = continuousMonitoring();
+    s.monitorRunStop = !continuousMonitoring() && (!in.option2 || in.maintenance);
+    s.runStopKeysVisible = monitorRunStop();
     s.mastersPage = in.privileged;
     return s;
 }
@@ -341,7 +341,7 @@ EnvironmentOptions::ControlStates EnvironmentOptions::evaluateControls(const Con
 void EnvironmentOptions::refreshControls(const ControlInputs &in)
 {
     Batch batch(*this);
-    setOption2Chk(in.option2);
+    setInfoOption2(in.option2);
     if (m_inputs == in)
         return;
     m_inputs = in;
@@ -354,18 +354,18 @@ bool EnvironmentOptions::active(Check c) const
         return false;
     const ControlStates s = controls();
     switch (c) {
-    case Check::ParaSkipSave: return s.ParaSkipSave;
-    case Check::MonAlrmDisp: return s.MonAlrmDisp;
-    case Check::MonTripDisp: return s.MonTripDisp;
-    case Check::MonTripDataDisp: return s.MonTripDataDisp;
-    case Check::MonInvDrive: return s.MonInvDrive;
+    case Check::SaveResult: return s.saveResult;
+    case Check::ShowAlarm: return s.showAlarm;
+    case Check::ShowTrip: return s.showTrip;
+    case Check::ShowTripData: return s.showTripData;
+    case Check::MonitorRunStop: return s.monitorRunStop;
     default: return true;
     }
 }
 
 void EnvironmentOptions::setVisibleRange(ParameterStore &store)
 {
-    const bool whole = store.MainteFlag || store.SMainteFlag;
-    store.shownLimit = whole ? store.LastIndex() : store.displayLimit;
+    const bool whole = store.maintenance || store.privilegedMaintenance;
+    store.shownLimit = whole ? store.lastIndex() : store.displayLimit;
     store.transferLimit = store.shownLimit;
 }

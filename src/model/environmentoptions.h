@@ -19,20 +19,20 @@ class EnvironmentOptions : public QObject
 public:
     // Check boxes; the last three are never stored.
     enum class Check {
-        StartLang, StartInv, PrinterChk, TypCapChk,
-        EEPWriteEnable, WriteNotChgPara, ParaErrDisp, ParaResult, CompMsgDisp, CompResult, SUMode,
-        SaveNotChgPara, ParaSkipSave, FileRegist, ParaEnt,
-        FreeUnitMon, CntMon, MonInvDrive, MonAlrmDisp, MonTripDisp, MonTripDataDisp, MonKeep,
-        CheckBox2, CheckBox3, WinHelpSlct, CheckBox1,
-        MainteClear, DispBuffer, Option2Chk,
+        ShowLastLanguage, ShowLastInverter, CheckPrinter, CheckTypeForm,
+        ExportToEeprom, ExportChangedOnly, ShowCommErrors, ShowCommResult, ShowCompareMessage, ShowCompareResult, MaintenanceMode,
+        SaveChangedOnly, SaveResult, RegisterFileType, MoveOnEnter,
+        FreeUnit, ContinuousMonitoring, MonitorRunStop, ShowAlarm, ShowTrip, ShowTripData, KeepMonitorSetup,
+        CurrentVoltageCellColour, OnlineCurrentVoltageBase, WinHelpAsParameterHelp, ZeroOnCommError,
+        ReleaseMaintenanceOnNew, ShowBufferTable, InfoOption2,
         Count
     };
     // Numeric entry fields.
     enum class Field {
-        UndoMaxSet, LedDispTime, TBValSet, ValMulti, MonRecPoint, CntMonTime, CntMonSmp, ComSpMarg, ComChkTimes,
+        UndoLimit, LedDisplayTime, TerminalSignalLevel, FreeUnitFactor, RecordingPoints, RecordTime, SamplingTime, SpeedMargin, CheckTimes,
         Count
     };
-    enum class Color { MonCB, PSTextC, PSCellC, PNTextC, PNCellC, PSlctTextC, PCVCellC, WaitMsgC, CTimeC, CErrC, Count };
+    enum class Color { MonitorBack, SettingText, SettingCell, OtherText, OtherCell, SelectedText, CurrentVoltageCell, WaitingForTrigger, ChartTime, ChartErrors, Count };
 
     static constexpr int CheckCount = int(Check::Count);
     static constexpr int FieldCount = int(Field::Count);
@@ -49,7 +49,7 @@ public:
     // Outcome of checking the text of a numeric field.
     struct FieldCheck
     {
-        enum class Outcome { Ok, NotANumber, OutOfRange };
+        enum class Outcome { Ok, NotANumber, clamped };
         Outcome outcome = Outcome::Ok;
         int value = 0;   // the value taken; the nearest bound when out of range
         QString text;    // what the field shows afterwards
@@ -63,22 +63,22 @@ public:
         bool hasFC91 = false;     // alarm word in the parameter set
         bool option1 = false;     // "Setup" "Option1" of the information file
         bool option2 = false;     // "Setup" "Option2" of the information file
-        bool maintenance = false; // any maintenance level (MainteFlag)
-        bool privileged = false;  // SMainteFlag
+        bool maintenance = false; // any maintenance level (the store's maintenance flag)
+        bool privileged = false;  // the privileged maintenance level
         bool operator==(const ControlInputs &) const = default;
     };
 
     // Enabled and visible states the rules give.
     struct ControlStates
     {
-        bool ParaSkipSave = true;
-        bool MonAlrmDisp = true;
-        bool MonTripDisp = true;
-        bool MonTripDataDisp = true;
-        bool ValMulti = true;
-        bool CntMonTime = true;
-        bool CntMonSmp = true;
-        bool MonInvDrive = true;
+        bool saveResult = true;
+        bool showAlarm = true;
+        bool showTrip = true;
+        bool showTripData = true;
+        bool freeUnitFactor = true;
+        bool recordTime = true;
+        bool samplingTime = true;
+        bool monitorRunStop = true;
         bool runStopKeysVisible = false; // LabelA1, LabelA2
         bool mastersPage = false;
         bool operator==(const ControlStates &) const = default;
@@ -113,13 +113,13 @@ public:
 
     // Reads every key with its default; stored numbers outside their range
     // are clamped, colours outside 0..0xFFFFFF give the default.
-    void LoadOptions(const Settings &settings);
+    void load(const Settings &settings);
     // Writes every stored key; "Mainte" is left as it is while maintenance is
     // active, so a maintenance run never stores its own switch. False when
     // the file could not be written.
-    bool SaveOptions(Settings &settings, bool maintenanceActive) const;
+    bool save(Settings &settings, bool maintenanceActive) const;
     // "Set Default" of the Master's page: its stored options only.
-    void SetDefault();
+    void restoreMastersDefaults();
 
     // The entry-field rule: empty or no number -> Message68; outside the
     // range -> Message42 and the nearest bound; else the value truncated.
@@ -130,7 +130,7 @@ public:
     static ControlInputs readInputs(const ParameterStore &store, const QString &infoFile);
     ControlStates evaluateControls(const ControlInputs &in) const;
     // Keeps the inputs, so controls() and active() follow later changes of
-    // the options; also mirrors "Option2" into Option2Chk.
+    // the options; also mirrors "Option2" into infoOption2.
     void refreshControls(const ControlInputs &in);
     const ControlInputs &controlInputs() const { return m_inputs; }
     ControlStates controls() const { return evaluateControls(m_inputs); }
@@ -141,103 +141,103 @@ public:
     // store while maintenance is on, else the display limit.
     static void setVisibleRange(ParameterStore &store);
 
-    bool StartLang() const { return check(Check::StartLang); }
-    void setStartLang(bool on) { setCheck(Check::StartLang, on); }
-    bool StartInv() const { return check(Check::StartInv); }
-    void setStartInv(bool on) { setCheck(Check::StartInv, on); }
-    bool PrinterChk() const { return check(Check::PrinterChk); }
-    void setPrinterChk(bool on) { setCheck(Check::PrinterChk, on); }
-    bool TypCapChk() const { return check(Check::TypCapChk); }
-    void setTypCapChk(bool on) { setCheck(Check::TypCapChk, on); }
-    bool EEPWriteEnable() const { return check(Check::EEPWriteEnable); }
-    void setEEPWriteEnable(bool on) { setCheck(Check::EEPWriteEnable, on); }
-    bool WriteNotChgPara() const { return check(Check::WriteNotChgPara); }
-    void setWriteNotChgPara(bool on) { setCheck(Check::WriteNotChgPara, on); }
-    bool ParaErrDisp() const { return check(Check::ParaErrDisp); }
-    void setParaErrDisp(bool on) { setCheck(Check::ParaErrDisp, on); }
-    bool ParaResult() const { return check(Check::ParaResult); }
-    void setParaResult(bool on) { setCheck(Check::ParaResult, on); }
-    bool CompMsgDisp() const { return check(Check::CompMsgDisp); }
-    void setCompMsgDisp(bool on) { setCheck(Check::CompMsgDisp, on); }
-    bool CompResult() const { return check(Check::CompResult); }
-    void setCompResult(bool on) { setCheck(Check::CompResult, on); }
-    bool SUMode() const { return check(Check::SUMode); }
-    void setSUMode(bool on) { setCheck(Check::SUMode, on); }
-    bool SaveNotChgPara() const { return check(Check::SaveNotChgPara); }
-    void setSaveNotChgPara(bool on) { setCheck(Check::SaveNotChgPara, on); }
-    bool ParaSkipSave() const { return check(Check::ParaSkipSave); }
-    void setParaSkipSave(bool on) { setCheck(Check::ParaSkipSave, on); }
-    bool FileRegist() const { return check(Check::FileRegist); }
-    void setFileRegist(bool on) { setCheck(Check::FileRegist, on); }
-    bool ParaEnt() const { return check(Check::ParaEnt); }
-    void setParaEnt(bool on) { setCheck(Check::ParaEnt, on); }
-    int UndoMaxSet() const { return number(Field::UndoMaxSet); }
-    void setUndoMaxSet(int v) { setNumber(Field::UndoMaxSet, v); }
-    int LedDispTime() const { return number(Field::LedDispTime); }
-    void setLedDispTime(int v) { setNumber(Field::LedDispTime, v); }
-    unsigned MonCB() const { return color(Color::MonCB); }
-    void setMonCB(unsigned c) { setColor(Color::MonCB, c); }
-    int TBValSet() const { return number(Field::TBValSet); }
-    void setTBValSet(int v) { setNumber(Field::TBValSet, v); }
-    bool FreeUnitMon() const { return check(Check::FreeUnitMon); }
-    void setFreeUnitMon(bool on) { setCheck(Check::FreeUnitMon, on); }
-    int ValMulti() const { return number(Field::ValMulti); }
-    void setValMulti(int hundredths) { setNumber(Field::ValMulti, hundredths); }
-    double freeUnitFactor() const { return ValMulti() / 100.0; }
-    int MonRecPoint() const { return number(Field::MonRecPoint); }
-    void setMonRecPoint(int v) { setNumber(Field::MonRecPoint, v); }
-    bool CntMon() const { return check(Check::CntMon); }
-    void setCntMon(bool on) { setCheck(Check::CntMon, on); }
-    int CntMonTime() const { return number(Field::CntMonTime); }
-    void setCntMonTime(int v) { setNumber(Field::CntMonTime, v); }
-    int CntMonSmp() const { return number(Field::CntMonSmp); }
-    void setCntMonSmp(int v) { setNumber(Field::CntMonSmp, v); }
-    bool MonInvDrive() const { return check(Check::MonInvDrive); }
-    void setMonInvDrive(bool on) { setCheck(Check::MonInvDrive, on); }
-    bool MonAlrmDisp() const { return check(Check::MonAlrmDisp); }
-    void setMonAlrmDisp(bool on) { setCheck(Check::MonAlrmDisp, on); }
-    bool MonTripDisp() const { return check(Check::MonTripDisp); }
-    void setMonTripDisp(bool on) { setCheck(Check::MonTripDisp, on); }
-    bool MonTripDataDisp() const { return check(Check::MonTripDataDisp); }
-    void setMonTripDataDisp(bool on) { setCheck(Check::MonTripDataDisp, on); }
-    bool MonKeep() const { return check(Check::MonKeep); }
-    void setMonKeep(bool on) { setCheck(Check::MonKeep, on); }
-    unsigned PSTextC() const { return color(Color::PSTextC); }
-    void setPSTextC(unsigned c) { setColor(Color::PSTextC, c); }
-    unsigned PSCellC() const { return color(Color::PSCellC); }
-    void setPSCellC(unsigned c) { setColor(Color::PSCellC, c); }
-    unsigned PNTextC() const { return color(Color::PNTextC); }
-    void setPNTextC(unsigned c) { setColor(Color::PNTextC, c); }
-    unsigned PNCellC() const { return color(Color::PNCellC); }
-    void setPNCellC(unsigned c) { setColor(Color::PNCellC, c); }
-    unsigned PSlctTextC() const { return color(Color::PSlctTextC); }
-    void setPSlctTextC(unsigned c) { setColor(Color::PSlctTextC, c); }
-    bool CheckBox2() const { return check(Check::CheckBox2); }
-    void setCheckBox2(bool on) { setCheck(Check::CheckBox2, on); }
-    unsigned PCVCellC() const { return color(Color::PCVCellC); }
-    void setPCVCellC(unsigned c) { setColor(Color::PCVCellC, c); }
-    bool CheckBox3() const { return check(Check::CheckBox3); }
-    void setCheckBox3(bool on) { setCheck(Check::CheckBox3, on); }
-    bool WinHelpSlct() const { return check(Check::WinHelpSlct); }
-    void setWinHelpSlct(bool on) { setCheck(Check::WinHelpSlct, on); }
-    int ComSpMarg() const { return number(Field::ComSpMarg); }
-    void setComSpMarg(int v) { setNumber(Field::ComSpMarg, v); }
-    int ComChkTimes() const { return number(Field::ComChkTimes); }
-    void setComChkTimes(int v) { setNumber(Field::ComChkTimes, v); }
-    unsigned WaitMsgC() const { return color(Color::WaitMsgC); }
-    void setWaitMsgC(unsigned c) { setColor(Color::WaitMsgC, c); }
-    unsigned CTimeC() const { return color(Color::CTimeC); }
-    void setCTimeC(unsigned c) { setColor(Color::CTimeC, c); }
-    unsigned CErrC() const { return color(Color::CErrC); }
-    void setCErrC(unsigned c) { setColor(Color::CErrC, c); }
-    bool CheckBox1() const { return check(Check::CheckBox1); }
-    void setCheckBox1(bool on) { setCheck(Check::CheckBox1, on); }
-    bool MainteClear() const { return check(Check::MainteClear); }
-    void setMainteClear(bool on) { setCheck(Check::MainteClear, on); }
-    bool DispBuffer() const { return check(Check::DispBuffer); }
-    void setDispBuffer(bool on) { setCheck(Check::DispBuffer, on); }
-    bool Option2Chk() const { return check(Check::Option2Chk); }
-    void setOption2Chk(bool on) { setCheck(Check::Option2Chk, on); }
+    bool showLastLanguage() const { return check(Check::ShowLastLanguage); }
+    void setShowLastLanguage(bool on) { setCheck(Check::ShowLastLanguage, on); }
+    bool showLastInverter() const { return check(Check::ShowLastInverter); }
+    void setShowLastInverter(bool on) { setCheck(Check::ShowLastInverter, on); }
+    bool checkPrinter() const { return check(Check::CheckPrinter); }
+    void setCheckPrinter(bool on) { setCheck(Check::CheckPrinter, on); }
+    bool checkTypeForm() const { return check(Check::CheckTypeForm); }
+    void setCheckTypeForm(bool on) { setCheck(Check::CheckTypeForm, on); }
+    bool exportToEeprom() const { return check(Check::ExportToEeprom); }
+    void setExportToEeprom(bool on) { setCheck(Check::ExportToEeprom, on); }
+    bool exportChangedOnly() const { return check(Check::ExportChangedOnly); }
+    void setExportChangedOnly(bool on) { setCheck(Check::ExportChangedOnly, on); }
+    bool showCommErrors() const { return check(Check::ShowCommErrors); }
+    void setShowCommErrors(bool on) { setCheck(Check::ShowCommErrors, on); }
+    bool showCommResult() const { return check(Check::ShowCommResult); }
+    void setShowCommResult(bool on) { setCheck(Check::ShowCommResult, on); }
+    bool showCompareMessage() const { return check(Check::ShowCompareMessage); }
+    void setShowCompareMessage(bool on) { setCheck(Check::ShowCompareMessage, on); }
+    bool showCompareResult() const { return check(Check::ShowCompareResult); }
+    void setShowCompareResult(bool on) { setCheck(Check::ShowCompareResult, on); }
+    bool maintenanceMode() const { return check(Check::MaintenanceMode); }
+    void setMaintenanceMode(bool on) { setCheck(Check::MaintenanceMode, on); }
+    bool saveChangedOnly() const { return check(Check::SaveChangedOnly); }
+    void setSaveChangedOnly(bool on) { setCheck(Check::SaveChangedOnly, on); }
+    bool saveResult() const { return check(Check::SaveResult); }
+    void setSaveResult(bool on) { setCheck(Check::SaveResult, on); }
+    bool registerFileType() const { return check(Check::RegisterFileType); }
+    void setRegisterFileType(bool on) { setCheck(Check::RegisterFileType, on); }
+    bool moveOnEnter() const { return check(Check::MoveOnEnter); }
+    void setMoveOnEnter(bool on) { setCheck(Check::MoveOnEnter, on); }
+    int undoLimit() const { return number(Field::UndoLimit); }
+    void setUndoLimit(int v) { setNumber(Field::UndoLimit, v); }
+    int ledDisplayTime() const { return number(Field::LedDisplayTime); }
+    void setLedDisplayTime(int v) { setNumber(Field::LedDisplayTime, v); }
+    unsigned monitorBackColour() const { return color(Color::MonitorBack); }
+    void setMonitorBackColour(unsigned c) { setColor(Color::MonitorBack, c); }
+    int terminalSignalLevel() const { return number(Field::TerminalSignalLevel); }
+    void setTerminalSignalLevel(int v) { setNumber(Field::TerminalSignalLevel, v); }
+    bool useFreeUnit() const { return check(Check::FreeUnit); }
+    void setUseFreeUnit(bool on) { setCheck(Check::FreeUnit, on); }
+    int freeUnitHundredths() const { return number(Field::FreeUnitFactor); }
+    void setFreeUnitHundredths(int hundredths) { setNumber(Field::FreeUnitFactor, hundredths); }
+    double freeUnitFactor() const { return freeUnitHundredths() / 100.0; }
+    int recordingPoints() const { return number(Field::RecordingPoints); }
+    void setRecordingPoints(int v) { setNumber(Field::RecordingPoints, v); }
+    bool continuousMonitoring() const { return check(Check::ContinuousMonitoring); }
+    void setContinuousMonitoring(bool on) { setCheck(Check::ContinuousMonitoring, on); }
+    int recordTime() const { return number(Field::RecordTime); }
+    void setRecordTime(int v) { setNumber(Field::RecordTime, v); }
+    int samplingTime() const { return number(Field::SamplingTime); }
+    void setSamplingTime(int v) { setNumber(Field::SamplingTime, v); }
+    bool monitorRunStop() const { return check(Check::MonitorRunStop); }
+    void setMonitorRunStop(bool on) { setCheck(Check::MonitorRunStop, on); }
+    bool showAlarm() const { return check(Check::ShowAlarm); }
+    void setShowAlarm(bool on) { setCheck(Check::ShowAlarm, on); }
+    bool showTrip() const { return check(Check::ShowTrip); }
+    void setShowTrip(bool on) { setCheck(Check::ShowTrip, on); }
+    bool showTripData() const { return check(Check::ShowTripData); }
+    void setShowTripData(bool on) { setCheck(Check::ShowTripData, on); }
+    bool keepMonitorSetup() const { return check(Check::KeepMonitorSetup); }
+    void setKeepMonitorSetup(bool on) { setCheck(Check::KeepMonitorSetup, on); }
+    unsigned settingTextColour() const { return color(Color::SettingText); }
+    void setSettingTextColour(unsigned c) { setColor(Color::SettingText, c); }
+    unsigned settingCellColour() const { return color(Color::SettingCell); }
+    void setSettingCellColour(unsigned c) { setColor(Color::SettingCell, c); }
+    unsigned otherTextColour() const { return color(Color::OtherText); }
+    void setOtherTextColour(unsigned c) { setColor(Color::OtherText, c); }
+    unsigned otherCellColour() const { return color(Color::OtherCell); }
+    void setOtherCellColour(unsigned c) { setColor(Color::OtherCell, c); }
+    unsigned selectedTextColour() const { return color(Color::SelectedText); }
+    void setSelectedTextColour(unsigned c) { setColor(Color::SelectedText, c); }
+    bool colourCurrentVoltageCells() const { return check(Check::CurrentVoltageCellColour); }
+    void setColourCurrentVoltageCells(bool on) { setCheck(Check::CurrentVoltageCellColour, on); }
+    unsigned currentVoltageCellColour() const { return color(Color::CurrentVoltageCell); }
+    void setCurrentVoltageCellColour(unsigned c) { setColor(Color::CurrentVoltageCell, c); }
+    bool onlineCurrentVoltageBase() const { return check(Check::OnlineCurrentVoltageBase); }
+    void setOnlineCurrentVoltageBase(bool on) { setCheck(Check::OnlineCurrentVoltageBase, on); }
+    bool winHelpAsParameterHelp() const { return check(Check::WinHelpAsParameterHelp); }
+    void setWinHelpAsParameterHelp(bool on) { setCheck(Check::WinHelpAsParameterHelp, on); }
+    int speedMargin() const { return number(Field::SpeedMargin); }
+    void setSpeedMargin(int v) { setNumber(Field::SpeedMargin, v); }
+    int checkTimes() const { return number(Field::CheckTimes); }
+    void setCheckTimes(int v) { setNumber(Field::CheckTimes, v); }
+    unsigned waitingColour() const { return color(Color::WaitingForTrigger); }
+    void setWaitingColour(unsigned c) { setColor(Color::WaitingForTrigger, c); }
+    unsigned chartTimeColour() const { return color(Color::ChartTime); }
+    void setChartTimeColour(unsigned c) { setColor(Color::ChartTime, c); }
+    unsigned chartErrorColour() const { return color(Color::ChartErrors); }
+    void setChartErrorColour(unsigned c) { setColor(Color::ChartErrors, c); }
+    bool zeroOnCommError() const { return check(Check::ZeroOnCommError); }
+    void setZeroOnCommError(bool on) { setCheck(Check::ZeroOnCommError, on); }
+    bool releaseMaintenanceOnNew() const { return check(Check::ReleaseMaintenanceOnNew); }
+    void setReleaseMaintenanceOnNew(bool on) { setCheck(Check::ReleaseMaintenanceOnNew, on); }
+    bool showBufferTable() const { return check(Check::ShowBufferTable); }
+    void setShowBufferTable(bool on) { setCheck(Check::ShowBufferTable, on); }
+    bool infoOption2() const { return check(Check::InfoOption2); }
+    void setInfoOption2(bool on) { setCheck(Check::InfoOption2, on); }
 
 Q_SIGNALS:
     void changed();

@@ -23,33 +23,33 @@ void ParameterLoader::readDisp()
 {
     const IniFile info(m_state.infoFile);
     m_disp = info.readString(QStringLiteral("Setup"), QStringLiteral("Disp"), QStringLiteral("0*"));
-    m_store.QuickCount = info.readInteger(QStringLiteral("Setup"), QStringLiteral("Quick"), 0);
+    m_store.quickCount = info.readInteger(QStringLiteral("Setup"), QStringLiteral("Quick"), 0);
 }
 
 void ParameterLoader::abortWith(int message)
 {
-    m_prompter.message(m_lang.caption(), m_lang.Message(message), Prompter::Icon::Warning, Prompter::Buttons::Ok);
+    m_prompter.message(m_lang.caption(), m_lang.message(message), Prompter::Icon::Warning, Prompter::Buttons::Ok);
     m_state.abort = true;
 }
 
 QString ParameterLoader::pickDataFile(int filterIndex)
 {
     Prompter::FileRequest req;
-    req.title = m_lang.LangText(QStringLiteral("Main"), QStringLiteral("ToolB3"), QStringLiteral("Open"));
+    req.title = m_lang.text(QStringLiteral("Main"), QStringLiteral("ToolB3"), QStringLiteral("Open"));
     req.directory = m_state.dataDir;
-    req.filter = m_lang.LangText(QStringLiteral("Main"), QStringLiteral("OpenFile2"), kOpenFile2Default);
+    req.filter = m_lang.text(QStringLiteral("Main"), QStringLiteral("OpenFile2"), kOpenFile2Default);
     req.filterIndex = filterIndex;
     return m_prompter.openFile(req).path;
 }
 
-ParameterLoader::Result ParameterLoader::LoadDefinitions()
+ParameterLoader::Result ParameterLoader::loadDefinitions()
 {
     readDisp();
     const QString file = m_state.choice.typeName + u'(' + m_state.choice.lang3 + QStringLiteral(").inv");
     QString path = joinPath(m_state.dataDir, file);
     QStringList lines;
     if (!readTextLines(path, &lines, MaxLines + 1, MaxLineBytes)) {
-        m_prompter.message(m_lang.caption(), m_lang.Message(7), Prompter::Icon::Warning, Prompter::Buttons::Ok);
+        m_prompter.message(m_lang.caption(), m_lang.message(7), Prompter::Icon::Warning, Prompter::Buttons::Ok);
         path = pickDataFile(0);
         if (path.isEmpty() || !readTextLines(path, &lines, MaxLines + 1, MaxLineBytes)) {
             abortWith(86);
@@ -75,8 +75,8 @@ ParameterLoader::Result ParameterLoader::LoadDefinitions()
         if (line.size() < 7)
             break;
         ParameterStore::ParaRow row = splitDefinitionLine(line);
-        row[Para::No] = QString::number(n);
-        const QString &comNo = row[Para::ComNo];
+        row[Def::No] = QString::number(n);
+        const QString &comNo = row[Def::ComNo];
         if ((dispPrefix && comNo.left(2) == prefix) || comNo.startsWith(u'0'))
             displayLimit = n;
         rows.push_back(std::move(row));
@@ -87,14 +87,14 @@ ParameterLoader::Result ParameterLoader::LoadDefinitions()
     return Result::Ok;
 }
 
-ParameterLoader::Result ParameterLoader::LoadCapacity()
+ParameterLoader::Result ParameterLoader::loadCapacity()
 {
     const InverterChoice &c = m_state.choice;
     QString path = joinPath(m_state.dataDir, c.typeName + c.formName + QStringLiteral(".cap"));
     QStringList lines;
     const int maxLines = qMax(m_store.count(), 0);
     if (!readTextLines(path, &lines, maxLines, MaxLineBytes)) {
-        m_prompter.message(m_lang.caption(), m_lang.Message(8), Prompter::Icon::Warning, Prompter::Buttons::Ok);
+        m_prompter.message(m_lang.caption(), m_lang.message(8), Prompter::Icon::Warning, Prompter::Buttons::Ok);
         path = pickDataFile(1);
         if (path.isEmpty()) {
             abortWith(86);
@@ -116,64 +116,64 @@ ParameterLoader::Result ParameterLoader::LoadCapacity()
             break;
         const QStringList fields = splitFields(line);
         m_store.capacityList << fields.first();
-        const int i = m_store.IndexOfComNo(fields.first());
+        const int i = m_store.indexOfComNo(fields.first());
         if (i >= 0)
-            m_store.setDef(i, Para::Default, fields.last());
+            m_store.setDef(i, Def::Default, fields.last());
     }
 
     const IniFile info(m_state.infoFile);
     const QString cv = QStringLiteral("Disp CV");
     for (int i = 0; i < m_store.count(); ++i) {
-        if (m_store.def(i, Para::DIndex) == QLatin1String("1")
-            && m_store.capacityList.contains(m_store.def(i, Para::Default)))
-            m_store.capacityRefList << m_store.def(i, Para::ComNo);
-        const QString &comNo = m_store.def(i, Para::ComNo);
-        m_store.setDef(i, Para::CurrentVoltIndex, info.hasKey(cv, comNo) ? info.readString(cv, comNo) : QString());
+        if (m_store.def(i, Def::DIndex) == QLatin1String("1")
+            && m_store.capacityList.contains(m_store.def(i, Def::Default)))
+            m_store.capacityRefList << m_store.def(i, Def::ComNo);
+        const QString &comNo = m_store.def(i, Def::ComNo);
+        m_store.setDef(i, Def::CurrentVoltIndex, info.hasKey(cv, comNo) ? info.readString(cv, comNo) : QString());
     }
     return Result::Ok;
 }
 
-ParameterLoader::Result ParameterLoader::InitValues()
+ParameterLoader::Result ParameterLoader::initValues()
 {
     ParameterStore &s = m_store;
     s.resizeValues();
     const QString zero = QStringLiteral("0");
     for (int i = 0; i < s.count(); ++i) {
         bool ok = false;
-        const int dindex = s.def(i, Para::DIndex).toInt(&ok);
+        const int dindex = s.def(i, Def::DIndex).toInt(&ok);
         if (!ok) {
             m_prompter.message(m_lang.caption(), m_lang.conversionError(), Prompter::Icon::Error,
                                Prompter::Buttons::Ok);
             return Result::Reselect;
         }
-        s.setVal(i, UP::Value, dindex != 0 ? s.ResolveDefault(s.def(i, Para::Default)) : s.def(i, Para::Default));
-        const QString &hindex = s.def(i, Para::HIndex);
-        s.setVal(i, UP::HValue, hindex != zero ? s.ResolveDefault(s.def(i, Para::High)) : s.def(i, Para::High));
-        const QString &lindex = s.def(i, Para::LIndex);
+        s.setVal(i, Val::Value, dindex != 0 ? s.resolveDefault(s.def(i, Def::Default)) : s.def(i, Def::Default));
+        const QString &hindex = s.def(i, Def::HIndex);
+        s.setVal(i, Val::HValue, hindex != zero ? s.resolveDefault(s.def(i, Def::High)) : s.def(i, Def::High));
+        const QString &lindex = s.def(i, Def::LIndex);
         if (lindex == zero) {
-            s.setVal(i, UP::LValue, s.def(i, Para::Low));
+            s.setVal(i, Val::LValue, s.def(i, Def::Low));
         } else {
-            QString low = s.ResolveDefault(s.def(i, Para::Low));
+            QString low = s.resolveDefault(s.def(i, Def::Low));
             // Negated, not just prefixed: a negative referenced default must
             // not become an unreadable "--5".
             if (lindex == QLatin1String("-1"))
                 low = low.startsWith(u'-') ? low.mid(1) : u'-' + low;
-            s.setVal(i, UP::LValue, low);
+            s.setVal(i, Val::LValue, low);
         }
-        for (int col : {UP::ChangeIndex, UP::WriteIndex, UP::HexIndex, UP::BlindIndex, UP::SelectIndex,
-                        UP::OneSelectIndex, UP::CommErrIndex})
+        for (int col : {Val::ChangeIndex, Val::WriteIndex, Val::HexIndex, Val::BlindIndex, Val::SelectIndex,
+                        Val::OneSelectIndex, Val::CommErrIndex})
             s.setVal(i, col, zero);
-        s.setVal(i, UP::No, QString::number(i));
+        s.setVal(i, Val::No, QString::number(i));
     }
     return Result::Ok;
 }
 
 ParameterLoader::Result ParameterLoader::loadAll()
 {
-    Result r = LoadDefinitions();
+    Result r = loadDefinitions();
     if (r == Result::Ok)
-        r = LoadCapacity();
+        r = loadCapacity();
     if (r == Result::Ok)
-        r = InitValues();
+        r = initValues();
     return r;
 }

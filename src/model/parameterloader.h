@@ -21,9 +21,9 @@ public:
 
     ParameterLoader(AppState &state, Language &language, Prompter &prompter, ParameterStore &store);
 
-    Result LoadDefinitions();
-    Result LoadCapacity();
-    Result InitValues();
+    Result loadDefinitions();
+    Result loadCapacity();
+    Result initValues();
     // All three in order; stops at the first that fails.
     Result loadAll();
 

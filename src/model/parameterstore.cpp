@@ -5,7 +5,7 @@ ParameterStore::ParameterStore()
     setDefinitions({});
 }
 
-QStringList ParameterStore::paraCaptions()
+QStringList ParameterStore::definitionCaptions()
 {
     return {QStringLiteral("ComNo"), QStringLiteral("DIndex"), QStringLiteral("Default"), QStringLiteral("FName"),
             QStringLiteral("FTitle"), QStringLiteral("Unit"), QStringLiteral("Byte"), QStringLiteral("Sign"),
@@ -14,7 +14,7 @@ QStringList ParameterStore::paraCaptions()
             QStringLiteral("Quick"), QStringLiteral("Current/VoltIndex"), QStringLiteral("No")};
 }
 
-QStringList ParameterStore::uparaCaptions()
+QStringList ParameterStore::valueCaptions()
 {
     return {QStringLiteral("Value"), QStringLiteral("HValue"), QStringLiteral("LValue"),
             QStringLiteral("ChangeIndex"), QStringLiteral("WriteIndex"), QStringLiteral("HexIndex"),
@@ -27,8 +27,8 @@ void ParameterStore::setDefinitions(std::vector<ParaRow> rows)
     if (rows.size() > size_t(MaxParameters))
         rows.resize(size_t(MaxParameters));
     ParaRow captions;
-    const QStringList pc = paraCaptions();
-    for (int c = 0; c < Para::ColumnCount; ++c)
+    const QStringList pc = definitionCaptions();
+    for (int c = 0; c < Def::ColumnCount; ++c)
         captions[size_t(c)] = pc.at(c);
     rows.insert(rows.begin(), captions);
     m_para = std::move(rows);
@@ -39,8 +39,8 @@ void ParameterStore::setDefinitions(std::vector<ParaRow> rows)
 void ParameterStore::resizeValues()
 {
     m_upara.assign(m_para.size(), URow{});
-    const QStringList uc = uparaCaptions();
-    for (int c = 0; c < UP::ColumnCount; ++c)
+    const QStringList uc = valueCaptions();
+    for (int c = 0; c < Val::ColumnCount; ++c)
         m_upara[0][size_t(c)] = uc.at(c);
 }
 
@@ -49,64 +49,64 @@ void ParameterStore::rebuildIndex()
     m_index.clear();
     m_index.reserve(count());
     for (int i = 0; i < count(); ++i) {
-        const QString key = def(i, Para::ComNo).toUpper();
+        const QString key = def(i, Def::ComNo).toUpper();
         if (!m_index.contains(key))
             m_index.insert(key, i);
     }
 }
 
-int ParameterStore::IndexOfComNo(const QString &comNo) const
+int ParameterStore::indexOfComNo(const QString &comNo) const
 {
     if (comNo.isEmpty())
         return -1;
     return m_index.value(comNo.toUpper(), -1);
 }
 
-QString ParameterStore::ResolveDefault(const QString &comNo) const
+QString ParameterStore::resolveDefault(const QString &comNo) const
 {
     const QString error = QStringLiteral("Error.");
     QString current = comNo;
     // A chain can visit each parameter once; one step more means it loops.
     for (int steps = 0; steps <= count(); ++steps) {
-        const int i = IndexOfComNo(current);
+        const int i = indexOfComNo(current);
         if (i < 0)
             break;
-        const QString &dindex = def(i, Para::DIndex);
+        const QString &dindex = def(i, Def::DIndex);
         if (dindex == QLatin1String("0"))
-            return def(i, Para::Default);
+            return def(i, Def::Default);
         if (dindex != QLatin1String("1"))
             break;
-        current = def(i, Para::Default);
+        current = def(i, Def::Default);
     }
     if (onResolveError)
         onResolveError(33);
     return error;
 }
 
-QString ParameterStore::ValueTextOfComNo(const QString &comNo) const
+QString ParameterStore::valueTextOfComNo(const QString &comNo) const
 {
-    const int i = IndexOfComNo(comNo);
-    return i < 0 ? QString() : val(i, UP::Value);
+    const int i = indexOfComNo(comNo);
+    return i < 0 ? QString() : val(i, Val::Value);
 }
 
-int ParameterStore::MarkChanged(const QString &comNo, const QString &value)
+int ParameterStore::markChanged(const QString &comNo, const QString &value)
 {
-    const int i = IndexOfComNo(comNo);
+    const int i = indexOfComNo(comNo);
     if (i < 0)
         return 0;
-    const QString d = ResolveDefault(comNo);
+    const QString d = resolveDefault(comNo);
     bool okV = false;
     bool okD = false;
     const double v = value.trimmed().toDouble(&okV);
     const double dv = d.trimmed().toDouble(&okD);
     const int changed = (okV && okD) ? (v != dv ? 1 : 0) : (value.trimmed() != d.trimmed() ? 1 : 0);
-    setVal(i, UP::ChangeIndex, changed ? QStringLiteral("1") : QStringLiteral("0"));
+    setVal(i, Val::ChangeIndex, changed ? QStringLiteral("1") : QStringLiteral("0"));
     return changed;
 }
 
 bool ParameterStore::isSigned(int index) const
 {
     bool ok = false;
-    const qlonglong low = val(index, UP::LValue).toLongLong(&ok);
+    const qlonglong low = val(index, Val::LValue).toLongLong(&ok);
     return ok && low < 0;
 }

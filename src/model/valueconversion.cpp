@@ -29,106 +29,106 @@ QString fixed(double v, int decimals)
 int ValueConversion::mulOf(int index) const
 {
     bool ok = false;
-    const int mul = m_store.def(index, Para::Mul).trimmed().toInt(&ok);
+    const int mul = m_store.def(index, Def::Mul).trimmed().toInt(&ok);
     return ok && mul > 0 ? mul : 1;
 }
 
-qint64 ValueConversion::ValueOfComNo(const QString &comNo) const
+qint64 ValueConversion::valueOfComNo(const QString &comNo) const
 {
     if (comNo.isEmpty())
         return -1;
     const QString padded = comNo.rightJustified(4, u'0');
-    const int i = m_store.IndexOfComNo(padded);
+    const int i = m_store.indexOfComNo(padded);
     if (i < 0)
         return -1;
     bool ok = false;
-    const qint64 v = m_store.val(i, UP::Value).trimmed().toLongLong(&ok);
+    const qint64 v = m_store.val(i, Val::Value).trimmed().toLongLong(&ok);
     if (ok)
         return v;
     double d = 0;
-    return toDouble(m_store.val(i, UP::Value), &d) ? qint64(std::llround(d)) : -1;
+    return toDouble(m_store.val(i, Val::Value), &d) ? qint64(std::llround(d)) : -1;
 }
 
 double ValueConversion::referencedValue(const QString &comNo, bool *found) const
 {
-    const int i = m_store.IndexOfComNo(comNo);
+    const int i = m_store.indexOfComNo(comNo);
     double v = 0;
-    *found = i >= 0 && toDouble(m_store.val(i, UP::Value), &v);
+    *found = i >= 0 && toDouble(m_store.val(i, Val::Value), &v);
     return v;
 }
 
 double ValueConversion::upperLimit(int index) const
 {
     double v = 0;
-    if (m_store.def(index, Para::HIndex) != QLatin1String("0")) {
+    if (m_store.def(index, Def::HIndex) != QLatin1String("0")) {
         bool found = false;
-        v = referencedValue(m_store.def(index, Para::High), &found);
+        v = referencedValue(m_store.def(index, Def::High), &found);
         if (found)
             return v;
-        toDouble(m_store.val(index, UP::HValue), &v);
+        toDouble(m_store.val(index, Val::HValue), &v);
         return v;
     }
-    toDouble(m_store.def(index, Para::High), &v);
+    toDouble(m_store.def(index, Def::High), &v);
     return v;
 }
 
 double ValueConversion::lowerLimit(int index) const
 {
     double v = 0;
-    const QString &lindex = m_store.def(index, Para::LIndex);
+    const QString &lindex = m_store.def(index, Def::LIndex);
     if (lindex != QLatin1String("0")) {
         bool found = false;
-        v = referencedValue(m_store.def(index, Para::Low), &found);
+        v = referencedValue(m_store.def(index, Def::Low), &found);
         if (found)
             return lindex == QLatin1String("-1") ? -v : v;
-        toDouble(m_store.val(index, UP::LValue), &v);
+        toDouble(m_store.val(index, Val::LValue), &v);
         return v;
     }
-    toDouble(m_store.def(index, Para::Low), &v);
+    toDouble(m_store.def(index, Def::Low), &v);
     return v;
 }
 
 QString ValueConversion::upperLimitText(int index) const
 {
-    if (m_store.def(index, Para::HIndex) == QLatin1String("0"))
-        return m_store.def(index, Para::High);
-    const int r = m_store.IndexOfComNo(m_store.def(index, Para::High));
-    return r < 0 ? m_store.val(index, UP::HValue) : m_store.val(r, UP::Value);
+    if (m_store.def(index, Def::HIndex) == QLatin1String("0"))
+        return m_store.def(index, Def::High);
+    const int r = m_store.indexOfComNo(m_store.def(index, Def::High));
+    return r < 0 ? m_store.val(index, Val::HValue) : m_store.val(r, Val::Value);
 }
 
 QString ValueConversion::lowerLimitText(int index) const
 {
-    const QString &lindex = m_store.def(index, Para::LIndex);
+    const QString &lindex = m_store.def(index, Def::LIndex);
     if (lindex == QLatin1String("0"))
-        return m_store.def(index, Para::Low);
-    const int r = m_store.IndexOfComNo(m_store.def(index, Para::Low));
+        return m_store.def(index, Def::Low);
+    const int r = m_store.indexOfComNo(m_store.def(index, Def::Low));
     if (r < 0)
-        return m_store.val(index, UP::LValue);
-    const QString v = m_store.val(r, UP::Value).trimmed();
+        return m_store.val(index, Val::LValue);
+    const QString v = m_store.val(r, Val::Value).trimmed();
     if (lindex != QLatin1String("-1"))
         return v;
     // Negated, so a negative reference does not turn into "--5".
     return v.startsWith(u'-') ? v.mid(1) : (v == QLatin1String("0") ? v : u'-' + v);
 }
 
-double ValueConversion::ClampToLimits(const QString &rawText, int index)
+double ValueConversion::clampToLimits(const QString &rawText, int index)
 {
     double value = 0;
     if (!toDouble(rawText, &value)) {
         if (onMessage)
             onMessage(43);
         double current = 0;
-        toDouble(m_store.val(index, UP::Value), &current);
+        toDouble(m_store.val(index, Val::Value), &current);
         return std::trunc(current);
     }
     const double high = upperLimit(index);
     const double low = lowerLimit(index);
     if (value > high) {
-        OutOfRange = true;
+        clamped = true;
         return high;
     }
     if (value < low) {
-        OutOfRange = true;
+        clamped = true;
         return low;
     }
     return value;
@@ -148,12 +148,12 @@ int ValueConversion::decimalsOf(const QString &tmul)
     return 0;
 }
 
-QString ValueConversion::FormatDecimal(int index, double scaled) const
+QString ValueConversion::formatDecimal(int index, double scaled) const
 {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%8.*f", decimalsOf(m_store.def(index, Para::TMul)), scaled);
+    std::snprintf(buf, sizeof buf, "%8.*f", decimalsOf(m_store.def(index, Def::TMul)), scaled);
     QString text = QString::fromLatin1(buf);
-    if (DecimalComma) {
+    if (decimalComma) {
         const qsizetype dot = text.indexOf(u'.');
         if (dot >= 0)
             text[dot] = u',';
@@ -161,7 +161,7 @@ QString ValueConversion::FormatDecimal(int index, double scaled) const
     return text;
 }
 
-QString ValueConversion::ValueToHex(double raw, bool *ok)
+QString ValueConversion::valueToHex(double raw, bool *ok)
 {
     const double r = std::nearbyint(raw);
     const bool fits = std::isfinite(r) && r >= double(std::numeric_limits<qint32>::min())
@@ -174,7 +174,7 @@ QString ValueConversion::ValueToHex(double raw, bool *ok)
     return QString::number(pattern, 16).toUpper();
 }
 
-qint64 ValueConversion::HexToValue(const QString &digits, int index, bool *ok) const
+qint64 ValueConversion::hexToValue(const QString &digits, int index, bool *ok) const
 {
     const QString d = digits.trimmed();
     bool parsed = !d.isEmpty() && d.size() <= 8;
@@ -187,56 +187,56 @@ qint64 ValueConversion::HexToValue(const QString &digits, int index, bool *ok) c
     return qint64(pattern);
 }
 
-QString ValueConversion::NormalText(const QString &rawText, int index) const
+QString ValueConversion::normalText(const QString &rawText, int index) const
 {
     double raw = 0;
     if (!toDouble(rawText, &raw))
         return rawText;
-    if (m_store.val(index, UP::HexIndex) == QLatin1String("1")) {
+    if (m_store.val(index, Val::HexIndex) == QLatin1String("1")) {
         bool ok = false;
-        const QString hex = ValueToHex(raw, &ok);
+        const QString hex = valueToHex(raw, &ok);
         return ok ? u'h' + hex : rawText;
     }
-    return FormatDecimal(index, raw / mulOf(index));
+    return formatDecimal(index, raw / mulOf(index));
 }
 
-QString ValueConversion::DisplayText(const QString &rawText, int index) const
+QString ValueConversion::displayText(const QString &rawText, int index) const
 {
-    const QString &cv = m_store.def(index, Para::CurrentVoltIndex);
+    const QString &cv = m_store.def(index, Def::CurrentVoltIndex);
     double raw = 0;
     if ((cv == QLatin1String("C") || cv == QLatin1String("V")) && toDouble(rawText, &raw)) {
-        const double base = cv == QLatin1String("C") ? RatedCurrent : BaseVoltage;
+        const double base = cv == QLatin1String("C") ? ratedCurrent : baseVoltage;
         const int mul = mulOf(index);
         const double step = base * 0.01 / mul;
         QString text = fixed(raw / mul * 0.01 * base, step >= 0.1 ? 2 : 1);
-        if (DecimalComma)
+        if (decimalComma)
             text.replace(u'.', u',');
         return text + (cv == QLatin1String("C") ? u'A' : u'V');
     }
-    return NormalText(rawText, index);
+    return normalText(rawText, index);
 }
 
-QString ValueConversion::PercentFromEntry(const QString &entry, int index) const
+QString ValueConversion::percentFromEntry(const QString &entry, int index) const
 {
     const int mul = mulOf(index);
     const int decimals = mul == 1 ? 0 : mul == 10 ? 1 : mul == 100 ? 2 : 3;
-    const QString &cv = m_store.def(index, Para::CurrentVoltIndex);
+    const QString &cv = m_store.def(index, Def::CurrentVoltIndex);
     const bool isC = cv == QLatin1String("C");
     const bool isV = cv == QLatin1String("V");
     QString text = entry;
     double base = 0;
     if (text.contains(u'A') && isC) {
         text.remove(text.indexOf(u'A'), 1);
-        base = RatedCurrent;
+        base = ratedCurrent;
     } else if (text.contains(u'V') && isV) {
         text.remove(text.indexOf(u'V'), 1);
-        base = BaseVoltage;
+        base = baseVoltage;
     } else if (isC || isV) {
-        base = isC ? RatedCurrent : BaseVoltage;
+        base = isC ? ratedCurrent : baseVoltage;
     } else {
         return entry;
     }
-    if (DecimalComma)
+    if (decimalComma)
         text.replace(u',', u'.');
     double number = 0;
     if (!toDouble(text, &number) || base == 0.0)
@@ -244,7 +244,7 @@ QString ValueConversion::PercentFromEntry(const QString &entry, int index) const
     return fixed(number / base * 100.0, decimals);
 }
 
-QString ValueConversion::RawFromDrive(quint32 word, int index) const
+QString ValueConversion::rawFromDrive(quint32 word, int index) const
 {
     const bool sign = m_store.isSigned(index);
     if (m_store.is32Bit(index))
@@ -264,33 +264,33 @@ double ValueConversion::voltageOfForm(const QString &formName)
 void ValueConversion::computeBases(const QString &formName)
 {
     auto scaled = [this](const char *comNo, bool *found) {
-        const int i = m_store.IndexOfComNo(QLatin1String(comNo));
+        const int i = m_store.indexOfComNo(QLatin1String(comNo));
         double v = 0;
-        *found = i >= 0 && toDouble(m_store.val(i, UP::Value), &v);
+        *found = i >= 0 && toDouble(m_store.val(i, Val::Value), &v);
         return *found ? v / mulOf(i) : 0.0;
     };
     bool found = false;
-    BaseVoltage = scaled("FE71", &found);
+    baseVoltage = scaled("FE71", &found);
     if (!found)
-        BaseVoltage = voltageOfForm(formName);
-    RatedCurrent = scaled("FE70", &found);
+        baseVoltage = voltageOfForm(formName);
+    ratedCurrent = scaled("FE70", &found);
     if (!found)
-        RatedCurrent = scaled("FB58", &found);
+        ratedCurrent = scaled("FB58", &found);
 }
 
 void ValueConversion::computeBasesOnline(const QString &formName,
                                          const std::function<std::optional<quint32>(int index)> &readRaw)
 {
     computeBases(formName);
-    const int fe71 = m_store.IndexOfComNo(QStringLiteral("FE71"));
+    const int fe71 = m_store.indexOfComNo(QStringLiteral("FE71"));
     if (fe71 >= 0) {
         const std::optional<quint32> v = readRaw(fe71);
-        BaseVoltage = v ? RawFromDrive(*v, fe71).toDouble() / mulOf(fe71) : voltageOfForm(formName);
+        baseVoltage = v ? rawFromDrive(*v, fe71).toDouble() / mulOf(fe71) : voltageOfForm(formName);
     }
-    const int fe70 = m_store.IndexOfComNo(QStringLiteral("FE70"));
+    const int fe70 = m_store.indexOfComNo(QStringLiteral("FE70"));
     if (fe70 >= 0) {
         const std::optional<quint32> v = readRaw(fe70);
         if (v)
-            RatedCurrent = RawFromDrive(*v, fe70).toDouble() / mulOf(fe70);
+            ratedCurrent = rawFromDrive(*v, fe70).toDouble() / mulOf(fe70);
     }
 }

@@ -17,18 +17,18 @@ public:
     explicit ValueConversion(const ParameterStore &store) : m_store(store) {}
 
     // Numbers are written with a comma when the language asks for it.
-    bool DecimalComma = false;
+    bool decimalComma = false;
     // Bases of the current and voltage display.
-    double RatedCurrent = 0.0;
-    double BaseVoltage = 0.0;
-    // Set by ClampToLimits when it had to clamp.
-    bool OutOfRange = false;
+    double ratedCurrent = 0.0;
+    double baseVoltage = 0.0;
+    // Set by clampToLimits when it had to clamp.
+    bool clamped = false;
     // Told the message number of a refusal the user must see (Message43).
     std::function<void(int message)> onMessage;
 
     // Raw value of a parameter by its communication number ("91" is "0091");
     // -1 when the text is empty or names no parameter.
-    qint64 ValueOfComNo(const QString &comNo) const;
+    qint64 valueOfComNo(const QString &comNo) const;
 
     // Limits from the current values of referenced parameters. A reference
     // to a parameter that does not exist keeps the limit resolved at load.
@@ -40,34 +40,34 @@ public:
 
     // The value clamped to the parameter's limits. Text that is no number
     // shows Message43 and gives the current value.
-    double ClampToLimits(const QString &rawText, int index);
+    double clampToLimits(const QString &rawText, int index);
 
     // Fixed point in a field of 8 characters, decimals by TMul.
-    QString FormatDecimal(int index, double scaled) const;
+    QString formatDecimal(int index, double scaled) const;
     static int decimalsOf(const QString &tmul);
 
     // Upper-case hexadecimal of the 32-bit pattern; a value that is no
     // 32-bit integer (after rounding to the nearest integer) gives ok=false.
-    static QString ValueToHex(double raw, bool *ok = nullptr);
+    static QString valueToHex(double raw, bool *ok = nullptr);
     // Hexadecimal digits to a raw value: signed 32-bit for a signed
     // parameter, else unsigned. ok=false for digits that are no 32-bit number.
-    qint64 HexToValue(const QString &digits, int index, bool *ok) const;
+    qint64 hexToValue(const QString &digits, int index, bool *ok) const;
 
     // The text of the current display mode: ampere or volt for current and
-    // voltage parameters, else NormalText.
-    QString DisplayText(const QString &rawText, int index) const;
+    // voltage parameters, else normalText.
+    QString displayText(const QString &rawText, int index) const;
     // "h" + hexadecimal when the parameter shows hexadecimal, else the
     // scaled decimal. Text that is no number is shown as it is.
-    QString NormalText(const QString &rawText, int index) const;
+    QString normalText(const QString &rawText, int index) const;
 
     // An entry in ampere or volt as a percentage of the base, with as many
     // decimals as Mul gives. Other entries come back unchanged.
-    QString PercentFromEntry(const QString &entry, int index) const;
+    QString percentFromEntry(const QString &entry, int index) const;
 
     // A 32-bit word received from the drive, by width and sign.
-    QString RawFromDrive(quint32 word, int index) const;
+    QString rawFromDrive(quint32 word, int index) const;
 
-    // RatedCurrent from FE70 (else FB58); BaseVoltage from FE71, else the
+    // ratedCurrent from FE70 (else FB58); baseVoltage from FE71, else the
     // voltage-class digit of the form name (third character when the form
     // starts with "S", else the second) times 100.
     void computeBases(const QString &formName);

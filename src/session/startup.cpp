@@ -44,14 +44,14 @@ bool Startup::chooseInverter(bool newCommand)
         showTypeWindow(selection);
         if (m_state.abort)
             return false;
-    } else if (!selection.FormCreate()) {
+    } else if (!selection.build()) {
         return false;
     }
-    selection.FormClose();
+    selection.confirm();
     return true;
 }
 
-bool Startup::SelectInverterAndLoad(bool newCommand)
+bool Startup::selectInverterAndLoad(bool newCommand)
 {
     const Settings &set = m_state.settings;
     m_state.saveDir = set.readString(QStringLiteral("File"), QStringLiteral("SavePath"), m_state.baseDir);
@@ -65,8 +65,8 @@ bool Startup::SelectInverterAndLoad(bool newCommand)
         if (!chooseInverter(newCommand))
             return false;
 
-        m_store.BlindActive = 0;
-        m_store.BlindCount = 0;
+        m_store.blindActive = 0;
+        m_store.blindCount = 0;
         m_store.hasComment = false;
         m_store.comment.clear();
 
@@ -81,7 +81,7 @@ bool Startup::SelectInverterAndLoad(bool newCommand)
             continue; // the type window opens again for another inverter
         if (r == ParameterLoader::Result::Reselect) {
             // Without a window there is no other inverter to offer.
-            m_prompter.message(m_lang.caption(), m_lang.Message(86), Prompter::Icon::Warning, Prompter::Buttons::Ok);
+            m_prompter.message(m_lang.caption(), m_lang.message(86), Prompter::Icon::Warning, Prompter::Buttons::Ok);
             m_state.abort = true;
         }
         return false;
@@ -90,7 +90,7 @@ bool Startup::SelectInverterAndLoad(bool newCommand)
     return true;
 }
 
-bool Startup::OpenOnCommandLine(const QString &path, bool *opened)
+bool Startup::openOnCommandLine(const QString &path, bool *opened)
 {
     *opened = false;
     auto refuse = [&](const char *kind) {
@@ -140,11 +140,11 @@ bool Startup::OpenOnCommandLine(const QString &path, bool *opened)
     const QString comment = lines.value(5);
     m_store.hasComment = !comment.isEmpty() && comment != QLatin1String(ParameterFile::NoComments);
     m_store.comment = m_store.hasComment ? comment : QString();
-    m_store.BlindActive = lines.value(6).trimmed().toInt() != 0 ? 1 : 0;
-    m_store.BlindCount = lines.value(7).trimmed().toInt();
+    m_store.blindActive = lines.value(6).trimmed().toInt() != 0 ? 1 : 0;
+    m_store.blindCount = lines.value(7).trimmed().toInt();
     *opened = file.applyValues(lines, 8, false, true);
     if (*opened) {
-        m_openedCaption = caption() + u' ' + m_lang.Message(2) + m_state.loadFileName + QStringLiteral(" (")
+        m_openedCaption = caption() + u' ' + m_lang.message(2) + m_state.loadFileName + QStringLiteral(" (")
                           + c.typeName + c.formName + u')';
     }
     return true;

@@ -25,7 +25,7 @@ public:
             CommSetup *comm = nullptr);
 
     // Shows the type selection to the user (the desktop program's window),
-    // which runs TypeSelection::FormCreate itself; without it the
+    // which runs TypeSelection::build itself; without it the
     // preselection stands.
     std::function<void(TypeSelection &)> showTypeWindow;
 
@@ -42,14 +42,14 @@ public:
     // Directories, inverter choice, Language Buffer and the three loads.
     // newCommand: the New command, which keeps the language of the run.
     // Returns false when the abort flag is set.
-    bool SelectInverterAndLoad(bool newCommand = false);
+    bool selectInverterAndLoad(bool newCommand = false);
 
     // A parameter file named on the command line replaces the type
     // selection: its inverter and language become the choice, the store is
     // loaded and the file's values applied. Returns false when the abort
     // flag is set; opened is false when the values could not all be applied
     // (the caption then stays and Save stays disabled).
-    bool OpenOnCommandLine(const QString &path, bool *opened);
+    bool openOnCommandLine(const QString &path, bool *opened);
     QString openedCaption() const { return m_openedCaption; }
 
     // "DXK740R <type><form> (CPU Ver.<cpu>)"

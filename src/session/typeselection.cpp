@@ -28,44 +28,44 @@ void TypeSelection::warn(const QString &text)
 void TypeSelection::buildTypeList()
 {
     m_cat->load(joinPath(m_state.baseDir, m_state.dataFolder()));
-    I_TypeForm = m_cat->typeNames();
-    I_TypeNo = m_cat->typeCodes();
+    types = m_cat->typeNames();
+    typeNumbers = m_cat->typeCodes();
 }
 
-void TypeSelection::I_TypeFormChange(int index)
+void TypeSelection::setType(int index)
 {
-    typeIndex = qBound(0, index, qMax(0, int(I_TypeForm.size()) - 1));
-    const QString type = I_TypeForm.value(typeIndex);
-    I_CpuForm = m_cat->cpuVersions(type);
-    I_CpuNo = m_cat->cpuNumbers(type);
-    I_CpuFormChange(0);
+    typeIndex = qBound(0, index, qMax(0, int(types.size()) - 1));
+    const QString type = types.value(typeIndex);
+    cpuVersions = m_cat->cpuVersions(type);
+    cpuNumbers = m_cat->cpuNumbers(type);
+    setCpu(0);
 }
 
-void TypeSelection::I_CpuFormChange(int index)
+void TypeSelection::setCpu(int index)
 {
-    cpuIndex = qBound(0, index, qMax(0, int(I_CpuForm.size()) - 1));
-    const QString type = I_TypeForm.value(typeIndex);
-    I_CapaForm = m_cat->forms(type, I_CpuForm.value(cpuIndex));
-    I_CapaNo = m_cat->formCodes(type, I_CapaForm);
+    cpuIndex = qBound(0, index, qMax(0, int(cpuVersions.size()) - 1));
+    const QString type = types.value(typeIndex);
+    forms = m_cat->forms(type, cpuVersions.value(cpuIndex));
+    formNumbers = m_cat->formCodes(type, forms);
     setForm(0);
 }
 
 void TypeSelection::setForm(int index)
 {
-    formIndex = qBound(0, index, qMax(0, int(I_CapaForm.size()) - 1));
+    formIndex = qBound(0, index, qMax(0, int(forms.size()) - 1));
 }
 
 void TypeSelection::setLanguage(int index)
 {
     if (languageEnabled)
-        langIndex = qBound(0, index, qMax(0, int(LangForm.size()) - 1));
+        langIndex = qBound(0, index, qMax(0, int(languages.size()) - 1));
 }
 
-bool TypeSelection::FormCreateLists()
+bool TypeSelection::buildLists()
 {
-    LangForm = m_state.languageList();
+    languages = m_state.languageList();
     buildTypeList();
-    if (I_TypeForm.isEmpty())
+    if (types.isEmpty())
         return false;
     selectFirst();
     return true;
@@ -73,29 +73,29 @@ bool TypeSelection::FormCreateLists()
 
 void TypeSelection::selectFirst()
 {
-    I_TypeFormChange(0);
+    setType(0);
 }
 
-bool TypeSelection::FormCreate()
+bool TypeSelection::build()
 {
     const Settings &s = m_state.settings;
     const int langNo = s.readInteger(kDefault, QStringLiteral("LangNo"), 0);
-    LangForm = m_state.languageList();
+    languages = m_state.languageList();
     if (languageEnabled) {
-        const QString stored = LangForm.value(qMax(0, langNo), QStringLiteral("English"));
+        const QString stored = languages.value(qMax(0, langNo), QStringLiteral("English"));
         m_lang.setFile(joinPath(m_state.langDir, stored + QStringLiteral(".ini")));
     }
     buildTypeList();
-    if (I_TypeForm.isEmpty()) {
+    if (types.isEmpty()) {
         warn(m_lang.builtinMessage(94) + u'\n' + m_lang.builtinMessage(86));
         m_state.abort = true;
         return false;
     }
     if (languageEnabled) {
         const bool first = s.readInteger(QStringLiteral("Options"), QStringLiteral("CheckLang"), kNone) == kNone || langNo < 0;
-        langIndex = first ? 0 : qMin(langNo, qMax(0, int(LangForm.size()) - 1));
+        langIndex = first ? 0 : qMin(langNo, qMax(0, int(languages.size()) - 1));
     } else {
-        langIndex = qMax(0, int(LangForm.indexOf(m_state.choice.language)));
+        langIndex = qMax(0, int(languages.indexOf(m_state.choice.language)));
     }
     const bool positions = s.readInteger(kDefault, QStringLiteral("InvTypeNo"), kNone) != kNone
                            && s.readInteger(kDefault, QStringLiteral("InvFormNo"), kNone) != kNone
@@ -104,7 +104,7 @@ bool TypeSelection::FormCreate()
         selectLastChoice();
     } else {
         if (m_comm)
-            m_comm->LoadSettings();
+            m_comm->loadSettings();
         identify(true);
     }
     return true;
@@ -116,10 +116,10 @@ bool TypeSelection::selectLastChoice()
     const QString type = s.readString(kDefault, QStringLiteral("InvType"));
     const QString cpu = s.readString(kDefault, QStringLiteral("InvCpu"));
     const QString form = s.readString(kDefault, QStringLiteral("InvForm"));
-    I_TypeFormChange(qMax(0, int(I_TypeForm.indexOf(type))));
-    I_CpuFormChange(qMax(0, int(I_CpuForm.indexOf(cpu))));
-    setForm(qMax(0, int(I_CapaForm.indexOf(form))));
-    const bool gone = !I_TypeForm.contains(type) || !I_CpuForm.contains(cpu) || !I_CapaForm.contains(form);
+    setType(qMax(0, int(types.indexOf(type))));
+    setCpu(qMax(0, int(cpuVersions.indexOf(cpu))));
+    setForm(qMax(0, int(forms.indexOf(form))));
+    const bool gone = !types.contains(type) || !cpuVersions.contains(cpu) || !forms.contains(form);
     if (!type.isEmpty() && !cpu.isEmpty() && !form.isEmpty() && gone) {
         warn(m_lang.builtinMessage(93) + u'\n' + type + u'(' + cpu + u')' + form);
         selectFirst();
@@ -149,21 +149,21 @@ TypeSelection::Identification TypeSelection::identify(bool showMessages)
     const int savedPort = m_state.settings.readInteger(kComms, QStringLiteral("Commport"), 256);
     if (onProgress)
         onProgress(QStringLiteral("Finding Serial ports"));
-    c.DetectPorts();
+    c.detectPorts();
     if (c.ports().isEmpty()) {
         if (showMessages)
             warn(m_lang.builtinMessage(3));
         m_ident.outcome = Outcome::NoPort;
         return m_ident;
     }
-    c.settings.commport = savedPort >= 0 && savedPort < c.ports().size() ? savedPort : 0;
+    c.settings.portIndex = savedPort >= 0 && savedPort < c.ports().size() ? savedPort : 0;
     const DriveProbe::Candidate saved{c.settings.baudIndex, c.settings.parityIndex, c.settings.protocol};
     DriveProbe probe(c);
     probe.onTry = [this](const QString &port, int) {
         if (onProgress)
             onProgress(QStringLiteral("Checked Port") + QStringLiteral(": ") + port);
     };
-    m_ident.probe = probe.ProbeDrive(&saved);
+    m_ident.probe = probe.probe(&saved);
     if (!m_ident.probe.found) {
         m_ident.outcome = Outcome::NoDrive;
         return m_ident;
@@ -178,7 +178,7 @@ TypeSelection::Identification TypeSelection::identify(bool showMessages)
         m_ident.outcome = Outcome::OpenFailed;
         return m_ident;
     }
-    c.transaction().FrameGap = CommSettings::frameGapOf(p.baudIndex);
+    c.transaction().frameGap = CommSettings::frameGapOf(p.baudIndex);
 
     const int protocol = p.protocol;
     c.transaction().ExchangeByNumber(QStringLiteral("FB91"), QStringLiteral("743"), protocol != 0, 'P');
@@ -204,7 +204,7 @@ TypeSelection::Identification TypeSelection::identify(bool showMessages)
             cpuNumber = read(QStringLiteral("FE08"), protocol);
             formCode = read(QStringLiteral("FB58"), protocol);
         } else {
-            type = catalogue.TypeNameOf(typeCode, [&](const QString &no) { return read(no, protocol); });
+            type = catalogue.typeNameOf(typeCode, [&](const QString &no) { return read(no, protocol); });
             cpuNumber = read(QStringLiteral("FE08"), protocol);
             formCode = read(QStringLiteral("FB05"), protocol);
         }
@@ -224,32 +224,32 @@ TypeSelection::Identification TypeSelection::identify(bool showMessages)
     m_ident.typeCode = typeCode;
 
     // Select what the lists hold; codes and CPU numbers compare as numbers.
-    const int t = int(I_TypeForm.indexOf(type));
+    const int t = int(types.indexOf(type));
     int cpu = -1;
     int form = -1;
     if (t >= 0) {
-        I_TypeFormChange(t);
+        setType(t);
         if (cpuNumber)
-            cpu = int(I_CpuNo.indexOf(int(*cpuNumber)));
+            cpu = int(cpuNumbers.indexOf(int(*cpuNumber)));
         if (cpu >= 0) {
-            I_CpuFormChange(cpu);
+            setCpu(cpu);
             if (formCode)
-                form = int(I_CapaNo.indexOf(int(*formCode)));
+                form = int(formNumbers.indexOf(int(*formCode)));
         }
     }
     if (t >= 0 && cpu >= 0 && form >= 0) {
         setForm(form);
         m_ident.outcome = Outcome::Identified;
         m_ident.typeName = type;
-        m_ident.cpuCode = I_CpuForm.value(cpu);
-        m_ident.formName = I_CapaForm.value(form);
+        m_ident.cpuCode = cpuVersions.value(cpu);
+        m_ident.formName = forms.value(form);
         return m_ident;
     }
     const QString typeText = type == QLatin1String(DriveIdentity::Unknown) ? QStringLiteral("****") : type;
     const QString cpuText = cpuNumber ? QStringLiteral("V%1").arg(*cpuNumber, 3, 10, QLatin1Char('0')) : QStringLiteral("V***");
     QString formText = QStringLiteral("-****");
     if (formCode && type != QLatin1String(DriveIdentity::Unknown)) {
-        const QString f = catalogue.FormNameOf(type, int(*formCode));
+        const QString f = catalogue.formNameOf(type, int(*formCode));
         if (f != QLatin1String(DriveIdentity::Unknown))
             formText = f;
     }
@@ -261,7 +261,7 @@ TypeSelection::Identification TypeSelection::identify(bool showMessages)
     return m_ident;
 }
 
-void TypeSelection::FormClose()
+void TypeSelection::confirm()
 {
     InverterChoice &c = m_state.choice;
     Settings &s = m_state.settings;
@@ -271,14 +271,14 @@ void TypeSelection::FormClose()
         s.writeInteger(kDefault, QStringLiteral("LangNo"), c.languageNo);
     }
     c.typeNo = typeIndex;
-    c.typeName = I_TypeForm.value(typeIndex);
-    c.typeCode = I_TypeNo.value(typeIndex);
+    c.typeName = types.value(typeIndex);
+    c.typeCode = typeNumbers.value(typeIndex);
     c.cpuNo = cpuIndex;
-    c.cpuCode = I_CpuForm.value(cpuIndex);
-    c.cpuNumber = I_CpuNo.value(cpuIndex);
+    c.cpuCode = cpuVersions.value(cpuIndex);
+    c.cpuNumber = cpuNumbers.value(cpuIndex);
     c.formNo = formIndex;
-    c.formName = I_CapaForm.value(formIndex);
-    c.formCode = I_CapaNo.value(formIndex);
+    c.formName = forms.value(formIndex);
+    c.formCode = formNumbers.value(formIndex);
     s.writeInteger(kDefault, QStringLiteral("InvTypeNo"), c.typeNo);
     s.writeInteger(kDefault, QStringLiteral("InvFormNo"), c.formNo);
     s.writeInteger(kDefault, QStringLiteral("InvCpuNo"), c.cpuNo);

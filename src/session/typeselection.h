@@ -26,13 +26,13 @@ public:
     ~TypeSelection();
 
     // Lists (visible) and their hidden parallels.
-    QStringList LangForm;
-    QStringList I_TypeForm;
-    QList<int> I_TypeNo;
-    QStringList I_CpuForm;
-    QList<int> I_CpuNo;
-    QStringList I_CapaForm;
-    QList<int> I_CapaNo;
+    QStringList languages;
+    QStringList types;
+    QList<int> typeNumbers;
+    QStringList cpuVersions;
+    QList<int> cpuNumbers;
+    QStringList forms;
+    QList<int> formNumbers;
 
     int langIndex = 0;
     int typeIndex = 0;
@@ -46,15 +46,15 @@ public:
 
     // Reads the settings, builds the lists and preselects. False when the
     // catalogue lists no type (the abort flag is then set).
-    bool FormCreate();
+    bool build();
     // The lists alone, without a preselection; false without any type.
-    bool FormCreateLists();
-    void I_TypeFormChange(int index);
-    void I_CpuFormChange(int index);
+    bool buildLists();
+    void setType(int index);
+    void setCpu(int index);
     void setForm(int index);
     void setLanguage(int index);
     // Stores the choice in the state and the settings file and sets the paths.
-    void FormClose();
+    void confirm();
 
     // Identification outcome, for callers that report it themselves (CLI).
     struct Identification

@@ -67,15 +67,15 @@ bool VDriveRegisters::load(const QString &dataFolder, const QString &type, const
     m_index.clear();
     const ParameterStore &s = *m_store;
     for (int i = 0; i < s.count(); ++i) {
-        const std::optional<quint16> no = parse(s.def(i, Para::ComNo));
+        const std::optional<quint16> no = parse(s.def(i, Def::ComNo));
         if (!no || m_index.contains(*no))
             continue;
         Cell c;
         c.index = i;
-        c.initial = toRaw(s.val(i, UP::Value));
+        c.initial = toRaw(s.val(i, Val::Value));
         c.ram = c.initial;
         c.eeprom = c.initial;
-        c.ramOnly = s.def(i, Para::Memory).trimmed().compare(QLatin1String("RAM"), Qt::CaseInsensitive) == 0;
+        c.ramOnly = s.def(i, Def::Memory).trimmed().compare(QLatin1String("RAM"), Qt::CaseInsensitive) == 0;
         c.maintenance = i > s.displayLimit;
         m_index.insert(*no, int(m_cells.size()));
         m_cells.push_back(c);
@@ -145,7 +145,7 @@ void VDriveRegisters::storeRam(Cell &c, qint64 value)
 {
     c.ram = value;
     // Referenced limits of other parameters read the store's value text.
-    m_store->setVal(c.index, UP::Value, QString::number(value));
+    m_store->setVal(c.index, Val::Value, QString::number(value));
 }
 
 VDriveRegisters::WriteResult VDriveRegisters::write(quint16 comNo, qint64 value, bool toEeprom)
@@ -160,7 +160,7 @@ VDriveRegisters::WriteResult VDriveRegisters::write(quint16 comNo, qint64 value,
         return WriteResult::Locked;
     const auto [low, high] = *limits(comNo);
     if (value < low || value > high)
-        return WriteResult::OutOfRange;
+        return WriteResult::clamped;
     storeRam(c, value);
     if (toEeprom && !c.ramOnly)
         c.eeprom = value;

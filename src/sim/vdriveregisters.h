@@ -24,7 +24,7 @@ class ValueConversion;
 class VDriveRegisters
 {
 public:
-    enum class WriteResult { Ok, Unknown, OutOfRange, ReadOnly, Locked };
+    enum class WriteResult { Ok, Unknown, clamped, ReadOnly, Locked };
     static constexpr qint64 AccessCode = 743;
     static constexpr quint16 AccessNumber = 0xFB91;
 

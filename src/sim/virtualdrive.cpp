@@ -32,12 +32,12 @@ enum ExceptionCode : quint8 { IllegalFunction = 1, IllegalAddress = 2, IllegalVa
 
 void resealMorvane(QByteArray &f)
 {
-    f[f.size() - 1] = char(SumCheck(f, int(f.size()) - 2));
+    f[f.size() - 1] = char(sumCheck(f, int(f.size()) - 2));
 }
 
 void resealModbus(QByteArray &f)
 {
-    const quint16 crc = Crc16(f.constData(), f.size() - 2);
+    const quint16 crc = crc16(f.constData(), f.size() - 2);
     f[f.size() - 2] = char(crc & 0xFF);
     f[f.size() - 1] = char(crc >> 8);
 }
@@ -269,7 +269,7 @@ int VirtualDrive::Impl::takeFrame(const QByteArray &rx, SteadyClock::time_point 
     }
     if (rx.size() < 8)
         return 0;
-    const quint16 crc = Crc16(rx.constData(), 6);
+    const quint16 crc = crc16(rx.constData(), 6);
     if (quint8(rx.at(6)) != (crc & 0xFF) || quint8(rx.at(7)) != (crc >> 8)) {
         ++counters.badFrames;
         return 1;
@@ -442,7 +442,7 @@ std::optional<QByteArray> VirtualDrive::Impl::answerModbus(const ParsedRequest &
     switch (sim.write(no, sim.registers().fromWord(no, p.value, 2), true)) {
     case VDriveRegisters::WriteResult::Ok: return encodeModbusWriteReply(address, no, quint16(p.value));
     case VDriveRegisters::WriteResult::Unknown: return encodeModbusException(address, function, IllegalAddress);
-    case VDriveRegisters::WriteResult::OutOfRange: return encodeModbusException(address, function, IllegalValue);
+    case VDriveRegisters::WriteResult::clamped: return encodeModbusException(address, function, IllegalValue);
     case VDriveRegisters::WriteResult::ReadOnly:
     case VDriveRegisters::WriteResult::Locked: break;
     }

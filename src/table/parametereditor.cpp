@@ -42,7 +42,7 @@ ParameterEditor::ParameterEditor(ParameterStore &store, ValueConversion &convers
     : QObject(parent), m_store(store), m_conv(conversion), m_model(model), m_lang(language), m_prompter(prompter),
       m_options(options)
 {
-    m_undoMax = m_options.UndoMaxSet();
+    m_undoLimit = m_options.undoLimit();
     connect(&m_model, &ParameterTableModel::tableReset, this, &ParameterEditor::onReset);
     // A refill rebuilds every cell text, the typed entry with them.
     connect(&m_model, &QAbstractItemModel::modelReset, this, [this] {
@@ -53,7 +53,7 @@ ParameterEditor::ParameterEditor(ParameterStore &store, ValueConversion &convers
 
 bool ParameterEditor::keyPress(QChar c)
 {
-    if (m_model.parameterOfRow(m_model.CurrentRow) < 0)
+    if (m_model.parameterOfRow(m_model.currentRow) < 0)
         return false;
     const bool hexMark = c == u'h' || c == u'H';
     if (!accepted(c) && !hexMark)
@@ -62,23 +62,23 @@ bool ParameterEditor::keyPress(QChar c)
     if (typed.size() >= MaxTyped || (hexMark && !typed.isEmpty()))
         return false;
     if (!m_editing) {
-        m_original = m_model.text(m_model.CurrentRow, ParameterTableModel::SetValue);
+        m_original = m_model.text(m_model.currentRow, ParameterTableModel::SetValue);
         m_editing = true;
         m_typed.clear();
     }
     m_typed += c;
-    m_model.setText(m_model.CurrentRow, ParameterTableModel::SetValue, m_typed);
+    m_model.setText(m_model.currentRow, ParameterTableModel::SetValue, m_typed);
     return true;
 }
 
 void ParameterEditor::keyDown(Key key, const Range &selection)
 {
-    m_conv.OutOfRange = false;
+    m_conv.clamped = false;
     switch (key) {
     case Key::Backspace:
         if (m_editing && !m_typed.isEmpty()) {
             m_typed.chop(1);
-            m_model.setText(m_model.CurrentRow, ParameterTableModel::SetValue, m_typed);
+            m_model.setText(m_model.currentRow, ParameterTableModel::SetValue, m_typed);
         }
         break;
     case Key::Escape:
@@ -89,7 +89,7 @@ void ParameterEditor::keyDown(Key key, const Range &selection)
         abandon();
         break;
     case Key::Delete:
-        PopDefClick(selection);
+        restoreDefaults(selection);
         break;
     case Key::Enter:
         commit();
@@ -100,7 +100,7 @@ void ParameterEditor::keyDown(Key key, const Range &selection)
 void ParameterEditor::abandon()
 {
     if (m_editing)
-        m_model.setText(m_model.CurrentRow, ParameterTableModel::SetValue, m_original);
+        m_model.setText(m_model.currentRow, ParameterTableModel::SetValue, m_original);
     m_typed.clear();
     m_editing = false;
 }
@@ -115,12 +115,12 @@ void ParameterEditor::click(int selectionTop)
 {
     abandon();
     if (selectionTop >= 0)
-        m_model.CurrentRow = selectionTop;
+        m_model.currentRow = selectionTop;
 }
 
 void ParameterEditor::showMessage(int message, int icon)
 {
-    m_prompter.message(m_lang.caption(), m_lang.Message(message), Prompter::Icon(icon), Prompter::Buttons::Ok);
+    m_prompter.message(m_lang.caption(), m_lang.message(message), Prompter::Icon(icon), Prompter::Buttons::Ok);
 }
 
 void ParameterEditor::reject(int message)
@@ -133,7 +133,7 @@ std::optional<double> ParameterEditor::rawOfEntry(const QString &entry, int inde
 {
     if (entry.startsWith(u'h') || entry.startsWith(u'H')) {
         bool ok = false;
-        const qint64 raw = m_conv.HexToValue(entry.mid(1), index, &ok);
+        const qint64 raw = m_conv.hexToValue(entry.mid(1), index, &ok);
         if (!ok)
             return std::nullopt;
         *hexIndex = kOne;
@@ -141,10 +141,10 @@ std::optional<double> ParameterEditor::rawOfEntry(const QString &entry, int inde
     }
     QString text = entry;
     if (m_model.currentVoltageMode())
-        text = m_conv.PercentFromEntry(text, index);
+        text = m_conv.percentFromEntry(text, index);
     else
         *hexIndex = kZero;
-    if (m_conv.DecimalComma)
+    if (m_conv.decimalComma)
         text.replace(u',', u'.');
     bool ok = false;
     const double number = text.trimmed().toDouble(&ok);
@@ -157,7 +157,7 @@ std::optional<double> ParameterEditor::rawOfEntry(const QString &entry, int inde
 
 void ParameterEditor::commit()
 {
-    const int row = m_model.CurrentRow;
+    const int row = m_model.currentRow;
     const int p = m_model.parameterOfRow(row);
     if (p < 0)
         return;
@@ -166,70 +166,70 @@ void ParameterEditor::commit()
         reject(41);
         return;
     }
-    QString hexIndex = m_store.val(p, UP::HexIndex);
+    QString hexIndex = m_store.val(p, Val::HexIndex);
     const std::optional<double> raw = rawOfEntry(entry, p, &hexIndex);
     if (!raw) {
         reject(43);
         return;
     }
-    const double clamped = m_conv.ClampToLimits(QString::number(*raw, 'f', 0), p);
-    if (m_conv.OutOfRange)
+    const double clamped = m_conv.clampToLimits(QString::number(*raw, 'f', 0), p);
+    if (m_conv.clamped)
         showMessage(42, int(Prompter::Icon::Warning));
-    const QString comNo = m_store.def(p, Para::ComNo);
+    const QString comNo = m_store.def(p, Def::ComNo);
     const QString newValue = QString::number(clamped, 'f', 0);
-    const QString old = m_store.val(p, UP::Value);
-    m_store.MarkChanged(comNo, newValue);
+    const QString old = m_store.val(p, Val::Value);
+    m_store.markChanged(comNo, newValue);
     if (!sameValue(old, newValue))
-        m_store.setVal(p, UP::WriteIndex, kOne);
-    RecordUndo(p, old);
-    m_store.setVal(p, UP::Value, newValue);
-    m_store.setVal(p, UP::HexIndex, hexIndex);
+        m_store.setVal(p, Val::WriteIndex, kOne);
+    recordUndo(p, old);
+    m_store.setVal(p, Val::Value, newValue);
+    m_store.setVal(p, Val::HexIndex, hexIndex);
     m_typed.clear();
     m_editing = false;
     m_model.showValue(row);
-    m_model.RefreshLimits();
-    if (m_options.ParaEnt() && row + 1 < m_model.rowCount()) {
-        m_model.CurrentRow = row + 1;
+    m_model.refreshLimits();
+    if (m_options.moveOnEnter() && row + 1 < m_model.rowCount()) {
+        m_model.currentRow = row + 1;
         Q_EMIT cellRequested(row + 1, Scroll::EnsureVisible);
     }
 }
 
-void ParameterEditor::RecordUndo(int index, const QString &oldValue)
+void ParameterEditor::recordUndo(int index, const QString &oldValue)
 {
-    m_store.UndoComNo << m_store.def(index, Para::ComNo);
-    m_store.UndoVal << oldValue;
-    m_store.RedoComNo.clear();
-    m_store.RedoVal.clear();
+    m_store.undoComNos << m_store.def(index, Def::ComNo);
+    m_store.undoValues << oldValue;
+    m_store.redoComNos.clear();
+    m_store.redoValues.clear();
     trimUndo();
     announce();
 }
 
 void ParameterEditor::trimUndo()
 {
-    while (m_store.UndoComNo.size() > qMax(0, m_undoMax)) {
-        m_store.UndoComNo.removeFirst();
-        m_store.UndoVal.removeFirst();
+    while (m_store.undoComNos.size() > qMax(0, m_undoLimit)) {
+        m_store.undoComNos.removeFirst();
+        m_store.undoValues.removeFirst();
     }
 }
 
-int ParameterEditor::UndoCount() const
+int ParameterEditor::undoCount() const
 {
-    return int(m_store.UndoComNo.size());
+    return int(m_store.undoComNos.size());
 }
 
-int ParameterEditor::RedoCount() const
+int ParameterEditor::redoCount() const
 {
-    return int(m_store.RedoComNo.size());
+    return int(m_store.redoComNos.size());
 }
 
 bool ParameterEditor::canUndo() const
 {
-    return m_undoMax > 0 && UndoCount() > 0;
+    return m_undoLimit > 0 && undoCount() > 0;
 }
 
 bool ParameterEditor::canRedo() const
 {
-    return RedoCount() > 0;
+    return redoCount() > 0;
 }
 
 void ParameterEditor::announce()
@@ -237,9 +237,9 @@ void ParameterEditor::announce()
     Q_EMIT undoRedoChanged(canUndo(), canRedo());
 }
 
-void ParameterEditor::readUndoMax()
+void ParameterEditor::readUndoLimit()
 {
-    m_undoMax = m_options.UndoMaxSet();
+    m_undoLimit = m_options.undoLimit();
     trimUndo();
     announce();
 }
@@ -249,7 +249,7 @@ void ParameterEditor::onReset()
     m_typed.clear();
     m_editing = false;
     m_findStart = 0;
-    readUndoMax();
+    readUndoLimit();
 }
 
 void ParameterEditor::applyStep(QStringList &fromComNo, QStringList &fromVal, QStringList &toComNo,
@@ -258,52 +258,52 @@ void ParameterEditor::applyStep(QStringList &fromComNo, QStringList &fromVal, QS
     abandon();
     const QString comNo = fromComNo.takeLast();
     const QString value = fromVal.takeLast();
-    const int p = m_store.IndexOfComNo(comNo);
+    const int p = m_store.indexOfComNo(comNo);
     if (p < 0)
         return;
     toComNo << comNo;
-    toVal << m_store.val(p, UP::Value);
-    m_store.setVal(p, UP::Value, value);
-    m_store.MarkChanged(comNo, value);
+    toVal << m_store.val(p, Val::Value);
+    m_store.setVal(p, Val::Value, value);
+    m_store.markChanged(comNo, value);
     // A parameter the current mode hides changes in the store only.
     const int row = m_model.rowOfParameter(p);
     if (row >= 0) {
-        m_model.CurrentRow = row;
+        m_model.currentRow = row;
         m_model.showValue(row);
         Q_EMIT cellRequested(row, Scroll::TopWhenHidden);
     }
-    m_model.RefreshLimits();
+    m_model.refreshLimits();
 }
 
-void ParameterEditor::PopUndoClick()
+void ParameterEditor::undo()
 {
     if (!canUndo())
         return;
-    applyStep(m_store.UndoComNo, m_store.UndoVal, m_store.RedoComNo, m_store.RedoVal);
+    applyStep(m_store.undoComNos, m_store.undoValues, m_store.redoComNos, m_store.redoValues);
     announce();
 }
 
-void ParameterEditor::PopRedoClick()
+void ParameterEditor::redo()
 {
     if (!canRedo())
         return;
-    applyStep(m_store.RedoComNo, m_store.RedoVal, m_store.UndoComNo, m_store.UndoVal);
+    applyStep(m_store.redoComNos, m_store.redoValues, m_store.undoComNos, m_store.undoValues);
     trimUndo();
     announce();
 }
 
-void ParameterEditor::PopDefClick(const Range &selection)
+void ParameterEditor::restoreDefaults(const Range &selection)
 {
     abandon();
-    m_model.MarkTargetRows(selection);
+    m_model.markTargetRows(selection);
     bool unreadable = false;
     for (int r = 0; r < m_model.rowCount(); ++r) {
         const int i = m_model.parameterOfRow(r);
-        if (m_store.val(i, UP::SelectIndex) != kOne && m_store.val(i, UP::OneSelectIndex) != kOne)
+        if (m_store.val(i, Val::SelectIndex) != kOne && m_store.val(i, Val::OneSelectIndex) != kOne)
             continue;
-        m_store.setVal(i, UP::OneSelectIndex, kZero);
-        const QString &def = m_store.def(i, Para::Default);
-        const QString resolved = m_store.def(i, Para::DIndex) == kZero ? def : m_store.ResolveDefault(def);
+        m_store.setVal(i, Val::OneSelectIndex, kZero);
+        const QString &def = m_store.def(i, Def::Default);
+        const QString resolved = m_store.def(i, Def::DIndex) == kZero ? def : m_store.resolveDefault(def);
         bool ok = false;
         const qint64 value = resolved.trimmed().toLongLong(&ok);
         if (!ok) { // "Error." of an unresolvable default is never stored
@@ -311,17 +311,17 @@ void ParameterEditor::PopDefClick(const Range &selection)
             continue;
         }
         const QString text = QString::number(value);
-        if (!sameValue(m_store.val(i, UP::Value), text))
-            m_store.setVal(i, UP::WriteIndex, kOne);
-        m_store.setVal(i, UP::ChangeIndex, kZero);
-        m_store.setVal(i, UP::Value, text);
+        if (!sameValue(m_store.val(i, Val::Value), text))
+            m_store.setVal(i, Val::WriteIndex, kOne);
+        m_store.setVal(i, Val::ChangeIndex, kZero);
+        m_store.setVal(i, Val::Value, text);
         m_model.showValue(r);
     }
     for (int i = 0; i < m_store.count(); ++i)
-        m_store.setVal(i, UP::OneSelectIndex, kZero);
+        m_store.setVal(i, Val::OneSelectIndex, kZero);
     if (unreadable)
         showMessage(43, int(Prompter::Icon::Warning));
-    m_model.RefreshLimits();
+    m_model.refreshLimits();
 }
 
 void ParameterEditor::openFind()
@@ -329,11 +329,11 @@ void ParameterEditor::openFind()
     m_findStart = 0;
 }
 
-bool ParameterEditor::FindNext(const QString &text, bool matchCase, bool wholeWord)
+bool ParameterEditor::findNext(const QString &text, bool matchCase, bool wholeWord)
 {
     if (text.isEmpty())
         return false;
-    const QString list = m_model.DummyList().join(u'\n');
+    const QString list = m_model.searchList().join(u'\n');
     const Qt::CaseSensitivity cs = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
     qsizetype p = m_findStart;
     for (;;) {
@@ -352,7 +352,7 @@ bool ParameterEditor::FindNext(const QString &text, bool matchCase, bool wholeWo
     m_findStart = int(p + text.size());
     const int row = int(QStringView(list).left(p).count(u'\n'));
     abandon();
-    m_model.CurrentRow = row;
+    m_model.currentRow = row;
     Q_EMIT cellRequested(row, Scroll::Top);
     return true;
 }

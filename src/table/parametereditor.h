@@ -48,28 +48,28 @@ public:
     // cell keeps what it shows now.
     void endEntry();
 
-    bool Editing() const { return m_editing; }
-    const QString &TypedText() const { return m_typed; }
-    const QString &OriginalText() const { return m_original; }
-    int CurrentRow() const { return m_model.CurrentRow; }
+    bool editing() const { return m_editing; }
+    const QString &typedText() const { return m_typed; }
+    const QString &originalText() const { return m_original; }
+    int currentRow() const { return m_model.currentRow; }
 
-    void PopUndoClick();
-    void PopRedoClick();
-    void PopDefClick(const Range &selection);
-    void RecordUndo(int index, const QString &oldValue);
-    int UndoCount() const;
-    int RedoCount() const;
+    void undo();
+    void redo();
+    void restoreDefaults(const Range &selection);
+    void recordUndo(int index, const QString &oldValue);
+    int undoCount() const;
+    int redoCount() const;
     bool canUndo() const;
     bool canRedo() const;
     // Reads "Max. Times of Undo" again (activation and reset).
-    void readUndoMax();
-    int UndoMax() const { return m_undoMax; }
+    void readUndoLimit();
+    int undoLimit() const { return m_undoLimit; }
 
     // Find: opening the dialog starts again at the first row; Find Next
     // searches on from the end of the previous match, forward only.
     void openFind();
-    bool FindNext(const QString &text, bool matchCase, bool wholeWord);
-    int FindStart() const { return m_findStart; }
+    bool findNext(const QString &text, bool matchCase, bool wholeWord);
+    int findStart() const { return m_findStart; }
 
 Q_SIGNALS:
     void undoRedoChanged(bool canUndo, bool canRedo);
@@ -97,6 +97,6 @@ private:
     bool m_editing = false;
     QString m_typed;
     QString m_original;
-    int m_undoMax = 10;
+    int m_undoLimit = 10;
     int m_findStart = 0;
 };

@@ -49,7 +49,7 @@ int ParameterTableModel::columnCount(const QModelIndex &parent) const
 
 bool ParameterTableModel::blindOn() const
 {
-    return m_store.BlindActive != 0;
+    return m_store.blindActive != 0;
 }
 
 int ParameterTableModel::parameterOfRow(int row) const
@@ -82,7 +82,7 @@ QVariant ParameterTableModel::headerData(int section, Qt::Orientation orientatio
     if (role != Qt::DisplayRole)
         return QVariant();
     static const int messages[] = {22, 23, 24, 26, 27, 28, 29};
-    return section < Changed ? m_lang.Message(messages[section]) : QString();
+    return section < Changed ? m_lang.message(messages[section]) : QString();
 }
 
 Qt::ItemFlags ParameterTableModel::flags(const QModelIndex &index) const
@@ -111,13 +111,13 @@ QVariant ParameterTableModel::data(const QModelIndex &idx, int role) const
     case ParameterIndexRole:
         return p;
     case BoldRole:
-        return col == SetValue && m_store.val(p, UP::WriteIndex) == kOne;
+        return col == SetValue && m_store.val(p, Val::WriteIndex) == kOne;
     case BackgroundRgbRole: {
         if (col == Title)
             return QVariant();
         if (col == SetValue)
-            return m_store.val(p, UP::SelectIndex) == kOne ? SelectBlue : m_colours.settingCell;
-        const QString &cv = m_store.def(p, Para::CurrentVoltIndex);
+            return m_store.val(p, Val::SelectIndex) == kOne ? SelectBlue : m_colours.settingCell;
+        const QString &cv = m_store.def(p, Def::CurrentVoltIndex);
         if (col == Unit && m_cvMode && !isFiltered() && m_colours.cvCellOn
             && (cv == QLatin1String("C") || cv == QLatin1String("V")))
             return m_colours.cvCell;
@@ -127,15 +127,15 @@ QVariant ParameterTableModel::data(const QModelIndex &idx, int role) const
         if (col == Title)
             return QVariant();
         unsigned rgb = col == SetValue ? m_colours.settingText : m_colours.otherText;
-        const QString &flag = m_store.def(p, Para::Flag);
+        const QString &flag = m_store.def(p, Def::Flag);
         if (flag == kOne)
             rgb = FlagRed;
         else if (flag == QLatin1String("2"))
             rgb = Silver;
         if (col == SetValue) {
-            if (m_store.val(p, UP::CommErrIndex) == kOne)
+            if (m_store.val(p, Val::CommErrIndex) == kOne)
                 rgb = Silver;
-            if (m_store.val(p, UP::SelectIndex) == kOne)
+            if (m_store.val(p, Val::SelectIndex) == kOne)
                 rgb = 0xFFFFFF;
         }
         return rgb;
@@ -148,13 +148,13 @@ QVariant ParameterTableModel::data(const QModelIndex &idx, int role) const
 ParameterTableModel::Colours ParameterTableModel::coloursOf(const EnvironmentOptions &o)
 {
     Colours c;
-    c.settingText = EnvironmentOptions::toRgb(o.PSTextC());
-    c.settingCell = EnvironmentOptions::toRgb(o.PSCellC());
-    c.otherText = EnvironmentOptions::toRgb(o.PNTextC());
-    c.otherCell = EnvironmentOptions::toRgb(o.PNCellC());
-    c.selectedText = EnvironmentOptions::toRgb(o.PSlctTextC());
-    c.cvCellOn = o.CheckBox2();
-    c.cvCell = EnvironmentOptions::toRgb(o.PCVCellC());
+    c.settingText = EnvironmentOptions::toRgb(o.settingTextColour());
+    c.settingCell = EnvironmentOptions::toRgb(o.settingCellColour());
+    c.otherText = EnvironmentOptions::toRgb(o.otherTextColour());
+    c.otherCell = EnvironmentOptions::toRgb(o.otherCellColour());
+    c.selectedText = EnvironmentOptions::toRgb(o.selectedTextColour());
+    c.cvCellOn = o.colourCurrentVoltageCells();
+    c.cvCell = EnvironmentOptions::toRgb(o.currentVoltageCellColour());
     return c;
 }
 
@@ -173,33 +173,33 @@ void ParameterTableModel::setCurrentVoltageAvailable(bool available)
 
 bool ParameterTableModel::shows(int i) const
 {
-    if (m_changedOnly && m_store.val(i, UP::ChangeIndex) == kZero)
+    if (m_changedOnly && m_store.val(i, Val::ChangeIndex) == kZero)
         return false;
-    if (blindOn() && m_store.val(i, UP::BlindIndex) == kOne)
+    if (blindOn() && m_store.val(i, Val::BlindIndex) == kOne)
         return false;
-    if (m_quick && m_store.def(i, Para::Quick) == kZero)
+    if (m_quick && m_store.def(i, Def::Quick) == kZero)
         return false;
     return true;
 }
 
 QString ParameterTableModel::setValueText(int i) const
 {
-    const QString &value = m_store.val(i, UP::Value);
+    const QString &value = m_store.val(i, Val::Value);
     if (m_cvMode)
-        return m_conv.DisplayText(value, i);
-    return m_conv.NormalText(value, i);
+        return m_conv.displayText(value, i);
+    return m_conv.normalText(value, i);
 }
 
 QString ParameterTableModel::unitText(int i) const
 {
-    const QString &cv = m_store.def(i, Para::CurrentVoltIndex);
+    const QString &cv = m_store.def(i, Def::CurrentVoltIndex);
     const bool isC = cv == QLatin1String("C");
     if (!m_cvMode || (!isC && cv != QLatin1String("V")))
-        return m_store.def(i, Para::Unit);
-    const double base = isC ? m_conv.RatedCurrent : m_conv.BaseVoltage;
+        return m_store.def(i, Def::Unit);
+    const double base = isC ? m_conv.ratedCurrent : m_conv.baseVoltage;
     const double step = base * 0.01 / m_conv.mulOf(i);
     QString t = step >= 0.1 ? QString::number(step, 'f', 2) : QStringLiteral("0.1");
-    if (m_conv.DecimalComma)
+    if (m_conv.decimalComma)
         t.replace(u'.', u',');
     return t + (isC ? u'A' : u'V');
 }
@@ -208,20 +208,20 @@ void ParameterTableModel::fillRow(int row)
 {
     const int i = m_rows[size_t(row)];
     auto &t = m_texts[size_t(row)];
-    t[Title] = m_store.def(i, Para::FTitle);
-    t[ComNo] = m_store.def(i, Para::ComNo);
-    t[Function] = m_store.def(i, Para::FName);
+    t[Title] = m_store.def(i, Def::FTitle);
+    t[ComNo] = m_store.def(i, Def::ComNo);
+    t[Function] = m_store.def(i, Def::FName);
     t[SetValue] = setValueText(i);
     t[Unit] = unitText(i);
-    const int changed = m_store.MarkChanged(m_store.def(i, Para::ComNo), m_store.val(i, UP::Value));
-    t[Changed] = changed ? m_lang.Message(31) : QStringLiteral("      ");
+    const int changed = m_store.markChanged(m_store.def(i, Def::ComNo), m_store.val(i, Val::Value));
+    t[Changed] = changed ? m_lang.message(31) : QStringLiteral("      ");
 }
 
-void ParameterTableModel::FillTable()
+void ParameterTableModel::fillTable()
 {
     beginResetModel();
     m_rows.clear();
-    const int last = qMin(m_store.shownLimit, m_store.LastIndex());
+    const int last = qMin(m_store.shownLimit, m_store.lastIndex());
     for (int i = 0; i <= last; ++i)
         if (shows(i))
             m_rows.push_back(i);
@@ -231,9 +231,9 @@ void ParameterTableModel::FillTable()
     for (int r = 0; r < int(m_rows.size()); ++r)
         refreshLimitsOfRow(r);
     m_searchStart = 0;
-    rebuildDummyList();
-    if (CurrentRow >= int(m_rows.size()))
-        CurrentRow = qMax(0, int(m_rows.size()) - 1);
+    rebuildSearchList();
+    if (currentRow >= int(m_rows.size()))
+        currentRow = qMax(0, int(m_rows.size()) - 1);
     endResetModel();
     Q_EMIT commandsChanged();
 }
@@ -241,24 +241,24 @@ void ParameterTableModel::FillTable()
 void ParameterTableModel::refreshLimitsOfRow(int row)
 {
     const int i = m_rows[size_t(row)];
-    m_store.setVal(i, UP::HValue, m_conv.upperLimitText(i));
-    m_store.setVal(i, UP::LValue, m_conv.lowerLimitText(i));
+    m_store.setVal(i, Val::HValue, m_conv.upperLimitText(i));
+    m_store.setVal(i, Val::LValue, m_conv.lowerLimitText(i));
     auto shown = [&](int col) {
         QString raw = m_store.val(i, col).trimmed();
         if (raw.isEmpty())
             raw = kZero;
         if (m_cvMode)
-            return m_conv.DisplayText(raw, i);
+            return m_conv.displayText(raw, i);
         double v = 0;
         if (!readNumber(raw, false, &v))
             return raw;
-        return m_conv.FormatDecimal(i, v / m_conv.mulOf(i));
+        return m_conv.formatDecimal(i, v / m_conv.mulOf(i));
     };
-    m_texts[size_t(row)][HighLimit] = shown(UP::HValue);
-    m_texts[size_t(row)][LowLimit] = shown(UP::LValue);
+    m_texts[size_t(row)][HighLimit] = shown(Val::HValue);
+    m_texts[size_t(row)][LowLimit] = shown(Val::LValue);
 }
 
-void ParameterTableModel::RefreshLimits()
+void ParameterTableModel::refreshLimits()
 {
     for (int r = 0; r < int(m_rows.size()); ++r)
         refreshLimitsOfRow(r);
@@ -267,10 +267,10 @@ void ParameterTableModel::RefreshLimits()
         Q_EMIT dataChanged(index(0, LowLimit), index(int(m_rows.size()) - 1, HighLimit));
 }
 
-int ParameterTableModel::GridRowOfIndex(int index) const
+int ParameterTableModel::rowShowing(int index) const
 {
     for (int r = m_searchStart; r < int(m_rows.size()); ++r) {
-        if (m_store.IndexOfComNo(m_texts[size_t(r)][ComNo]) == index) {
+        if (m_store.indexOfComNo(m_texts[size_t(r)][ComNo]) == index) {
             m_searchStart = r;
             return r;
         }
@@ -291,7 +291,7 @@ void ParameterTableModel::showValue(int row)
         return;
     auto &t = m_texts[size_t(row)];
     t[SetValue] = setValueText(i);
-    t[Changed] = m_store.val(i, UP::ChangeIndex) == kOne ? m_lang.Message(31) : QStringLiteral("      ");
+    t[Changed] = m_store.val(i, Val::ChangeIndex) == kOne ? m_lang.message(31) : QStringLiteral("      ");
     Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1));
 }
 
@@ -316,71 +316,71 @@ QString ParameterTableModel::copyText(const Range &selection) const
     return out;
 }
 
-void ParameterTableModel::rebuildDummyList()
+void ParameterTableModel::rebuildSearchList()
 {
-    m_dummyList.clear();
+    m_searchList.clear();
     for (int r = 0; r < int(m_rows.size()); ++r)
-        m_dummyList << m_texts[size_t(r)][ComNo] + u',' + m_texts[size_t(r)][Function];
+        m_searchList << m_texts[size_t(r)][ComNo] + u',' + m_texts[size_t(r)][Function];
 }
 
-void ParameterTableModel::ResetTable()
+void ParameterTableModel::resetTable()
 {
     m_changedOnly = false;
     m_quick = false;
     m_cvMode = false;
     for (int i = 0; i < m_store.count(); ++i) {
-        m_store.setVal(i, UP::ChangeIndex, kZero);
-        m_store.setVal(i, UP::WriteIndex, kZero);
+        m_store.setVal(i, Val::ChangeIndex, kZero);
+        m_store.setVal(i, Val::WriteIndex, kZero);
         if (!blindOn()) {
-            m_store.setVal(i, UP::SelectIndex, kZero);
-            m_store.setVal(i, UP::HexIndex, kZero);
-            m_store.setVal(i, UP::BlindIndex, kZero);
+            m_store.setVal(i, Val::SelectIndex, kZero);
+            m_store.setVal(i, Val::HexIndex, kZero);
+            m_store.setVal(i, Val::BlindIndex, kZero);
         }
     }
-    m_store.UndoComNo.clear();
-    m_store.UndoVal.clear();
-    m_store.RedoComNo.clear();
-    m_store.RedoVal.clear();
-    FillTable();
+    m_store.undoComNos.clear();
+    m_store.undoValues.clear();
+    m_store.redoComNos.clear();
+    m_store.redoValues.clear();
+    fillTable();
     const InverterChoice &c = m_state.choice;
-    m_caption = m_lang.Message(21) + u' ' + c.typeName + c.formName + QStringLiteral(" (CPU Ver.") + c.cpuCode + u')';
+    m_caption = m_lang.message(21) + u' ' + c.typeName + c.formName + QStringLiteral(" (CPU Ver.") + c.cpuCode + u')';
     Q_EMIT tableReset();
 }
 
-void ParameterTableModel::PopChgDispClick()
+void ParameterTableModel::toggleChangedOnly()
 {
-    if (!isEnabled(ChgDisp))
+    if (!isEnabled(ChangedOnly))
         return;
     if (m_changedOnly) {
         m_changedOnly = false;
     } else {
-        ChangedCount = 0;
-        for (int i = 0; i <= qMin(m_store.shownLimit, m_store.LastIndex()); ++i)
-            if (m_store.val(i, UP::ChangeIndex) == kOne)
-                ++ChangedCount;
-        if (ChangedCount == 0) {
-            m_prompter.message(m_lang.caption(), m_lang.Message(44), Prompter::Icon::Warning, Prompter::Buttons::Ok);
+        changedCount = 0;
+        for (int i = 0; i <= qMin(m_store.shownLimit, m_store.lastIndex()); ++i)
+            if (m_store.val(i, Val::ChangeIndex) == kOne)
+                ++changedCount;
+        if (changedCount == 0) {
+            m_prompter.message(m_lang.caption(), m_lang.message(44), Prompter::Icon::Warning, Prompter::Buttons::Ok);
             return;
         }
         m_changedOnly = true;
     }
-    FillTable();
+    fillTable();
 }
 
-void ParameterTableModel::PopCVDispClick()
+void ParameterTableModel::toggleCurrentVoltage()
 {
-    if (!isEnabled(CVDisp))
+    if (!isEnabled(CurrentVoltage))
         return;
     m_cvMode = !m_cvMode;
-    FillTable();
+    fillTable();
 }
 
-void ParameterTableModel::PopQuickClick()
+void ParameterTableModel::toggleQuick()
 {
     if (!isEnabled(Quick))
         return;
     m_quick = !m_quick;
-    FillTable();
+    fillTable();
 }
 
 void ParameterTableModel::emitRows(int first, int last)
@@ -389,115 +389,115 @@ void ParameterTableModel::emitRows(int first, int last)
         Q_EMIT dataChanged(index(first, 0), index(last, ColumnCount - 1));
 }
 
-void ParameterTableModel::PopSlctClick(const Range &selection)
+void ParameterTableModel::toggleSelectMarks(const Range &selection)
 {
-    if (!isEnabled(Slct) || selection.isEmpty() || selection.left > SetValue || selection.right < SetValue)
+    if (!isEnabled(Select) || selection.isEmpty() || selection.left > SetValue || selection.right < SetValue)
         return;
     const int last = qMin(selection.bottom, int(m_rows.size()) - 1);
     for (int r = selection.top; r <= last; ++r) {
         const int i = m_rows[size_t(r)];
-        m_store.setVal(i, UP::SelectIndex, m_store.val(i, UP::SelectIndex) == kOne ? kZero : kOne);
+        m_store.setVal(i, Val::SelectIndex, m_store.val(i, Val::SelectIndex) == kOne ? kZero : kOne);
     }
     emitRows(selection.top, last);
 }
 
-void ParameterTableModel::PopSlctUnlockClick()
+void ParameterTableModel::clearSelectMarks()
 {
-    if (!isEnabled(SlctUnlock))
+    if (!isEnabled(SelectClear))
         return;
     for (int i = 0; i < m_store.count(); ++i)
-        m_store.setVal(i, UP::SelectIndex, kZero);
+        m_store.setVal(i, Val::SelectIndex, kZero);
     emitRows(0, int(m_rows.size()) - 1);
 }
 
-void ParameterTableModel::PopBlindClick()
+void ParameterTableModel::blindSelected()
 {
     if (!isEnabled(Blind))
         return;
     int selected = 0;
     int remaining = 0;
-    const int last = qMin(m_store.shownLimit, m_store.LastIndex());
+    const int last = qMin(m_store.shownLimit, m_store.lastIndex());
     for (int i = 0; i < m_store.count(); ++i) {
-        const bool hide = m_store.val(i, UP::SelectIndex) == kOne;
+        const bool hide = m_store.val(i, Val::SelectIndex) == kOne;
         selected += hide ? 1 : 0;
-        if (i <= last && !hide && m_store.val(i, UP::BlindIndex) != kOne)
+        if (i <= last && !hide && m_store.val(i, Val::BlindIndex) != kOne)
             ++remaining;
     }
     if (selected == 0) {
-        m_prompter.message(m_lang.caption(), m_lang.Message(45), Prompter::Icon::Warning, Prompter::Buttons::Ok);
+        m_prompter.message(m_lang.caption(), m_lang.message(45), Prompter::Icon::Warning, Prompter::Buttons::Ok);
         return;
     }
     if (remaining == 0) { // nothing would be left to show
-        m_prompter.message(m_lang.caption(), m_lang.Message(48), Prompter::Icon::Warning, Prompter::Buttons::Ok);
+        m_prompter.message(m_lang.caption(), m_lang.message(48), Prompter::Icon::Warning, Prompter::Buttons::Ok);
         return;
     }
     int hidden = 0;
     for (int i = 0; i < m_store.count(); ++i) {
-        if (m_store.val(i, UP::SelectIndex) == kOne)
-            m_store.setVal(i, UP::BlindIndex, kOne);
-        hidden += m_store.val(i, UP::BlindIndex) == kOne ? 1 : 0;
+        if (m_store.val(i, Val::SelectIndex) == kOne)
+            m_store.setVal(i, Val::BlindIndex, kOne);
+        hidden += m_store.val(i, Val::BlindIndex) == kOne ? 1 : 0;
     }
-    m_store.BlindActive = 1;
-    m_store.BlindCount = hidden;
-    FillTable();
+    m_store.blindActive = 1;
+    m_store.blindCount = hidden;
+    fillTable();
 }
 
-void ParameterTableModel::PopDispClick()
+void ParameterTableModel::showAllParameters()
 {
-    if (!isEnabled(Disp))
+    if (!isEnabled(AllParameters))
         return;
     m_changedOnly = false;
     for (int i = 0; i < m_store.count(); ++i)
-        m_store.setVal(i, UP::BlindIndex, kZero);
-    m_store.BlindCount = 0;
-    m_store.BlindActive = 0;
-    FillTable();
+        m_store.setVal(i, Val::BlindIndex, kZero);
+    m_store.blindCount = 0;
+    m_store.blindActive = 0;
+    fillTable();
 }
 
-void ParameterTableModel::MarkTargetRows(const Range &selection)
+void ParameterTableModel::markTargetRows(const Range &selection)
 {
     if (!selection.isEmpty()) {
         const int last = qMin(selection.bottom, int(m_rows.size()) - 1);
         for (int r = selection.top; r <= last; ++r) {
             const int i = m_rows[size_t(r)];
-            if (isFiltered() && m_store.val(i, UP::BlindIndex) == kOne)
+            if (isFiltered() && m_store.val(i, Val::BlindIndex) == kOne)
                 continue;
-            m_store.setVal(i, UP::OneSelectIndex, kOne);
+            m_store.setVal(i, Val::OneSelectIndex, kOne);
         }
     }
-    const int current = parameterOfRow(CurrentRow);
+    const int current = parameterOfRow(currentRow);
     if (current >= 0)
-        m_store.setVal(current, UP::OneSelectIndex, kOne);
+        m_store.setVal(current, Val::OneSelectIndex, kOne);
 }
 
 bool ParameterTableModel::targets(int index) const
 {
-    return m_store.val(index, UP::SelectIndex) == kOne || m_store.val(index, UP::OneSelectIndex) == kOne;
+    return m_store.val(index, Val::SelectIndex) == kOne || m_store.val(index, Val::OneSelectIndex) == kOne;
 }
 
 void ParameterTableModel::convertTargets(const Range &selection, bool toHex)
 {
-    MarkTargetRows(selection);
+    markTargetRows(selection);
     const QString from = toHex ? kZero : kOne;
     for (int r = 0; r < int(m_rows.size()); ++r) {
         const int i = m_rows[size_t(r)];
         if (!targets(i))
             continue;
-        m_store.setVal(i, UP::OneSelectIndex, kZero);
-        if (m_store.val(i, UP::HexIndex) != from)
+        m_store.setVal(i, Val::OneSelectIndex, kZero);
+        if (m_store.val(i, Val::HexIndex) != from)
             continue;
         QString &shown = m_texts[size_t(r)][SetValue];
         const std::optional<QString> text = toHex ? hexText(shown, i) : decimalText(shown, i);
         if (!text) {
-            m_prompter.message(m_lang.caption(), m_lang.Message(43), Prompter::Icon::Warning, Prompter::Buttons::Ok);
+            m_prompter.message(m_lang.caption(), m_lang.message(43), Prompter::Icon::Warning, Prompter::Buttons::Ok);
             break;
         }
         shown = *text;
-        m_store.setVal(i, UP::HexIndex, toHex ? kOne : kZero);
+        m_store.setVal(i, Val::HexIndex, toHex ? kOne : kZero);
     }
     // A refusal leaves no marks behind for the next command.
     for (int i = 0; i < m_store.count(); ++i)
-        m_store.setVal(i, UP::OneSelectIndex, kZero);
+        m_store.setVal(i, Val::OneSelectIndex, kZero);
     emitRows(0, int(m_rows.size()) - 1);
 }
 
@@ -506,35 +506,35 @@ std::optional<QString> ParameterTableModel::hexText(const QString &shown, int in
     double value = 0;
     bool ok = false;
     QString hex;
-    if (readNumber(shown, m_conv.DecimalComma, &value))
-        hex = ValueConversion::ValueToHex(value * m_conv.mulOf(index), &ok);
+    if (readNumber(shown, m_conv.decimalComma, &value))
+        hex = ValueConversion::valueToHex(value * m_conv.mulOf(index), &ok);
     return ok ? std::optional<QString>(u'h' + hex) : std::nullopt;
 }
 
 std::optional<QString> ParameterTableModel::decimalText(const QString &shown, int index) const
 {
     bool ok = false;
-    const qint64 raw = m_conv.HexToValue((shown.isEmpty() ? QStringLiteral("0000") : shown).mid(1), index, &ok);
-    return ok ? std::optional<QString>(m_conv.FormatDecimal(index, double(raw) / m_conv.mulOf(index))) : std::nullopt;
+    const qint64 raw = m_conv.hexToValue((shown.isEmpty() ? QStringLiteral("0000") : shown).mid(1), index, &ok);
+    return ok ? std::optional<QString>(m_conv.formatDecimal(index, double(raw) / m_conv.mulOf(index))) : std::nullopt;
 }
 
-void ParameterTableModel::PopHexDispClick(const Range &selection)
+void ParameterTableModel::showHex(const Range &selection)
 {
-    if (isEnabled(HexDisp))
+    if (isEnabled(Hex))
         convertTargets(selection, true);
 }
 
-void ParameterTableModel::PopDecDispClick(const Range &selection)
+void ParameterTableModel::showDecimal(const Range &selection)
 {
-    if (isEnabled(DecDisp))
+    if (isEnabled(Decimal))
         convertTargets(selection, false);
 }
 
 bool ParameterTableModel::isChecked(Command c) const
 {
     switch (c) {
-    case ChgDisp: return m_changedOnly;
-    case CVDisp: return m_cvMode;
+    case ChangedOnly: return m_changedOnly;
+    case CurrentVoltage: return m_cvMode;
     case Quick: return m_quick;
     case Blind: return blindOn();
     default: return false;
@@ -544,15 +544,15 @@ bool ParameterTableModel::isChecked(Command c) const
 bool ParameterTableModel::isEnabled(Command c) const
 {
     switch (c) {
-    case ChgDisp: return !m_quick && !blindOn();
-    case CVDisp: return m_cvAvailable;
-    case Quick: return !m_changedOnly && !blindOn() && m_store.QuickCount > 0;
-    case Slct:
-    case SlctUnlock: return !m_quick;
+    case ChangedOnly: return !m_quick && !blindOn();
+    case CurrentVoltage: return m_cvAvailable;
+    case Quick: return !m_changedOnly && !blindOn() && m_store.quickCount > 0;
+    case Select:
+    case SelectClear: return !m_quick;
     case Blind: return !m_changedOnly && !m_quick;
-    case Disp: return m_changedOnly || blindOn();
-    case HexDisp:
-    case DecDisp: return !m_cvMode;
+    case AllParameters: return m_changedOnly || blindOn();
+    case Hex:
+    case Decimal: return !m_cvMode;
     case Find: return !m_changedOnly && !m_quick;
     case CommandCount: break;
     }
@@ -561,5 +561,5 @@ bool ParameterTableModel::isEnabled(Command c) const
 
 bool ParameterTableModel::isVisible(Command c) const
 {
-    return c != Quick || m_store.QuickCount > 0;
+    return c != Quick || m_store.quickCount > 0;
 }

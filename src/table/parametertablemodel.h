@@ -33,7 +33,7 @@ public:
         BoldRole,
         ParameterIndexRole,
     };
-    enum Command { ChgDisp, CVDisp, Quick, Slct, SlctUnlock, Blind, Disp, HexDisp, DecDisp, Find, CommandCount };
+    enum Command { ChangedOnly, CurrentVoltage, Quick, Select, SelectClear, Blind, AllParameters, Hex, Decimal, Find, CommandCount };
 
     // The colours the table sets itself, from the options (0xRRGGBB).
     struct Colours
@@ -79,7 +79,7 @@ public:
     // The row showing a parameter; scans on from the row of the previous
     // hit, so a caller walking parameters in order scans the table once.
     // Without a match the index itself.
-    int GridRowOfIndex(int index) const;
+    int rowShowing(int index) const;
     // The row showing a parameter, or -1 when the current mode hides it.
     int rowOfParameter(int index) const;
     // Shows the stored value and changed mark of a row again.
@@ -95,24 +95,24 @@ public:
     // Whether the information file has current/voltage entries.
     void setCurrentVoltageAvailable(bool available);
 
-    void ResetTable();
-    void FillTable();
-    void RefreshLimits();
+    void resetTable();
+    void fillTable();
+    void refreshLimits();
     QString caption() const { return m_caption; }
     // One line per shown row: ComNo + "," + FName; follows every fill.
-    const QStringList &DummyList() const { return m_dummyList; }
+    const QStringList &searchList() const { return m_searchList; }
 
     // Display commands; the range is the table's selection.
-    void PopChgDispClick();
-    void PopCVDispClick();
-    void PopQuickClick();
-    void PopSlctClick(const Range &selection);
-    void PopSlctUnlockClick();
-    void PopBlindClick();
-    void PopDispClick();
-    void MarkTargetRows(const Range &selection);
-    void PopHexDispClick(const Range &selection);
-    void PopDecDispClick(const Range &selection);
+    void toggleChangedOnly();
+    void toggleCurrentVoltage();
+    void toggleQuick();
+    void toggleSelectMarks(const Range &selection);
+    void clearSelectMarks();
+    void blindSelected();
+    void showAllParameters();
+    void markTargetRows(const Range &selection);
+    void showHex(const Range &selection);
+    void showDecimal(const Range &selection);
 
     bool isChecked(Command c) const;
     bool isEnabled(Command c) const;
@@ -120,13 +120,13 @@ public:
     bool isFiltered() const { return m_changedOnly || m_quick || blindOn(); }
     bool currentVoltageMode() const { return m_cvMode; }
 
-    int CurrentRow = 0;
-    int ChangedCount = 0;
+    int currentRow = 0;
+    int changedCount = 0;
 
 Q_SIGNALS:
     // Checked, enabled or visible state of a command changed.
     void commandsChanged();
-    // ResetTable ran: the undo and redo lists are empty again.
+    // resetTable ran: the undo and redo lists are empty again.
     void tableReset();
 
 private:
@@ -136,7 +136,7 @@ private:
     void refreshLimitsOfRow(int row);
     QString setValueText(int index) const;
     QString unitText(int index) const;
-    void rebuildDummyList();
+    void rebuildSearchList();
     void emitRows(int first, int last);
     bool targets(int index) const;
     // Hex. and Dec.: the shown text of every target row to the other base.
@@ -153,7 +153,7 @@ private:
 
     std::vector<int> m_rows;
     std::vector<std::array<QString, ColumnCount>> m_texts;
-    QStringList m_dummyList;
+    QStringList m_searchList;
     QString m_caption;
 
     bool m_changedOnly = false;

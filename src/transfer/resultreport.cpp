@@ -14,20 +14,20 @@ const QString kSection = QStringLiteral("WorkingRep");
 QString ResultReport::title(const Language &lang) const
 {
     switch (kind) {
-    case Import: return lang.LangText(kSection, QStringLiteral("FormIm"), QStringLiteral("Import Result"));
-    case Export: return lang.LangText(kSection, QStringLiteral("FormEx"), QStringLiteral("Export Result"));
-    case Compare: return lang.LangText(kSection, QStringLiteral("FormComp"), QStringLiteral("Comparison Result"));
-    case Info: return lang.LangText(kSection, QStringLiteral("FormInfo"), QStringLiteral("Inverter Infomation"));
-    default: return lang.LangText(kSection, QStringLiteral("FormTrip"), QStringLiteral("Trip Information"));
+    case Import: return lang.text(kSection, QStringLiteral("FormIm"), QStringLiteral("Import Result"));
+    case Export: return lang.text(kSection, QStringLiteral("FormEx"), QStringLiteral("Export Result"));
+    case Compare: return lang.text(kSection, QStringLiteral("FormComp"), QStringLiteral("Comparison Result"));
+    case Info: return lang.text(kSection, QStringLiteral("FormInfo"), QStringLiteral("Inverter Infomation"));
+    default: return lang.text(kSection, QStringLiteral("FormTrip"), QStringLiteral("Trip Information"));
     }
 }
 
 QString ResultReport::saveFilter(const Language &lang) const
 {
     if (kind == Info)
-        return lang.LangText(kSection, QStringLiteral("SaveFile2"),
+        return lang.text(kSection, QStringLiteral("SaveFile2"),
                              QStringLiteral("Inverter Infomation (*.txt)|*.txt"));
-    return lang.LangText(kSection, QStringLiteral("SaveFile1"), QStringLiteral("Communication Result (*.txt)|*.txt"));
+    return lang.text(kSection, QStringLiteral("SaveFile1"), QStringLiteral("Communication Result (*.txt)|*.txt"));
 }
 
 QString ResultReport::autoSaveName(const QDateTime &when)
@@ -41,7 +41,7 @@ bool ResultReport::writeTo(const QString &path, QString *error) const
 {
     QSaveFile file(path);
     QByteArray bytes;
-    for (const QString &line : ResultDisp)
+    for (const QString &line : lines)
         bytes += line.toUtf8() + '\n';
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         if (error)
@@ -51,15 +51,15 @@ bool ResultReport::writeTo(const QString &path, QString *error) const
     return true;
 }
 
-QString ResultReport::Button2Click(const EnvironmentOptions &options, const Language &lang, Prompter &prompter,
+QString ResultReport::save(const EnvironmentOptions &options, const Language &lang, Prompter &prompter,
                                    const QString &dir, const QDateTime &now, QString *error) const
 {
     QString path;
-    if (options.active(EnvironmentOptions::Check::ParaSkipSave) && kind != Info) {
+    if (options.active(EnvironmentOptions::Check::SaveResult) && kind != Info) {
         path = QDir(dir).filePath(autoSaveName(now));
     } else {
         Prompter::FileRequest request;
-        request.title = lang.LangText(QStringLiteral("Main"), QStringLiteral("Menu14"), QStringLiteral("Save As"));
+        request.title = lang.text(QStringLiteral("Main"), QStringLiteral("Menu14"), QStringLiteral("Save As"));
         request.directory = dir;
         request.filter = saveFilter(lang);
         path = prompter.saveFile(request).path;

@@ -21,10 +21,10 @@ public:
     explicit ResultReport(Kind runKind = Import) : kind(runKind) {}
 
     Kind kind;
-    QStringList ResultDisp;
-    QStringList ResultBuff;
+    QStringList lines;
+    QStringList errorLines;
 
-    QString text() const { return ResultDisp.join(u'\n'); }
+    QString text() const { return lines.join(u'\n'); }
 
     QString title(const Language &language) const;
     QString saveFilter(const Language &language) const;
@@ -35,7 +35,7 @@ public:
     // Result" is active and the kind is not the inverter information,
     // else through the save dialog starting in dir. The path written, or
     // empty when the user cancelled; error tells a failed write.
-    QString Button2Click(const EnvironmentOptions &options, const Language &language, Prompter &prompter,
+    QString save(const EnvironmentOptions &options, const Language &language, Prompter &prompter,
                          const QString &dir, const QDateTime &now, QString *error = nullptr) const;
     // One line per report line.
     bool writeTo(const QString &path, QString *error = nullptr) const;

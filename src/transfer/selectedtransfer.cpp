@@ -21,24 +21,24 @@ using Col = ParameterTableModel::Column;
 
 void SelectedTransfer::warn(int message, bool error)
 {
-    m_p.prompter.message(m_p.language.caption(), m_p.language.Message(message),
+    m_p.prompter.message(m_p.language.caption(), m_p.language.message(message),
                          error ? Prompter::Icon::Error : Prompter::Icon::Warning, Prompter::Buttons::Ok);
 }
 
 char SelectedTransfer::writeCommand() const
 {
-    return m_p.options.EEPWriteEnable() ? 'W' : 'P';
+    return m_p.options.exportToEeprom() ? 'W' : 'P';
 }
 
 QString SelectedTransfer::shownText(const QString &raw, int index) const
 {
-    return m_p.table.currentVoltageMode() ? m_p.conversion.DisplayText(raw, index)
-                                          : m_p.conversion.NormalText(raw, index);
+    return m_p.table.currentVoltageMode() ? m_p.conversion.displayText(raw, index)
+                                          : m_p.conversion.normalText(raw, index);
 }
 
 bool SelectedTransfer::connectOrWarn()
 {
-    if (m_p.comm.CheckConnection())
+    if (m_p.comm.checkConnection())
         return true;
     warn(4);
     return false;
@@ -46,9 +46,9 @@ bool SelectedTransfer::connectOrWarn()
 
 void SelectedTransfer::clearCurrentMark()
 {
-    const int current = m_p.table.parameterOfRow(m_p.table.CurrentRow);
+    const int current = m_p.table.parameterOfRow(m_p.table.currentRow);
     if (current >= 0)
-        m_p.store.setVal(current, UP::OneSelectIndex, kZero);
+        m_p.store.setVal(current, Val::OneSelectIndex, kZero);
 }
 
 bool SelectedTransfer::forEachTarget(const ParameterTableModel::Range &selection,
@@ -60,10 +60,10 @@ bool SelectedTransfer::forEachTarget(const ParameterTableModel::Range &selection
     const ParameterStore &s = m_p.store;
     ParameterTableModel &table = m_p.table;
     if (connectOrWarn()) {
-        table.MarkTargetRows(selection);
+        table.markTargetRows(selection);
         for (int row = 0; row < table.rowCount(); ++row) {
-            const int i = s.IndexOfComNo(table.text(row, Col::ComNo));
-            if (i >= 0 && (s.val(i, UP::SelectIndex) == kOne || s.val(i, UP::OneSelectIndex) == kOne))
+            const int i = s.indexOfComNo(table.text(row, Col::ComNo));
+            if (i >= 0 && (s.val(i, Val::SelectIndex) == kOne || s.val(i, Val::OneSelectIndex) == kOne))
                 work(row, i);
         }
     }
@@ -71,7 +71,7 @@ bool SelectedTransfer::forEachTarget(const ParameterTableModel::Range &selection
     return true;
 }
 
-bool SelectedTransfer::ImportSelected(const ParameterTableModel::Range &selection)
+bool SelectedTransfer::importSelected(const ParameterTableModel::Range &selection)
 {
     if (m_p.state.running)
         return false;
@@ -83,23 +83,23 @@ bool SelectedTransfer::ImportSelected(const ParameterTableModel::Range &selectio
         any = true;
         const quint32 word = t.Exchange(i, QString(), 'R');
         // A failed read keeps the value the table had; silver tells the user it is not the drive's.
-        const QString value = t.CommErr ? s.val(i, UP::Value) : m_p.conversion.RawFromDrive(word, i);
-        const int changed = s.MarkChanged(s.def(i, Para::ComNo), value);
-        table.setText(row, Col::Changed, changed ? m_p.language.Message(31) : kSixSpaces);
+        const QString value = t.CommErr ? s.val(i, Val::Value) : m_p.conversion.rawFromDrive(word, i);
+        const int changed = s.markChanged(s.def(i, Def::ComNo), value);
+        table.setText(row, Col::Changed, changed ? m_p.language.message(31) : kSixSpaces);
         if (t.CommErr) {
-            s.setVal(i, UP::CommErrIndex, kOne);
+            s.setVal(i, Val::CommErrIndex, kOne);
         } else {
-            s.setVal(i, UP::CommErrIndex, kZero);
-            if (s.def(i, Para::Flag) != kOne)
-                s.setDef(i, Para::Flag, kZero);
+            s.setVal(i, Val::CommErrIndex, kZero);
+            if (s.def(i, Def::Flag) != kOne)
+                s.setDef(i, Def::Flag, kZero);
         }
-        s.setVal(i, UP::Value, value);
+        s.setVal(i, Val::Value, value);
         table.setText(row, Col::SetValue, shownText(value, i));
-        s.setVal(i, UP::WriteIndex, kZero);
-        s.setVal(i, UP::OneSelectIndex, kZero);
+        s.setVal(i, Val::WriteIndex, kZero);
+        s.setVal(i, Val::OneSelectIndex, kZero);
     });
     if (any)
-        table.RefreshLimits();
+        table.refreshLimits();
     return done;
 }
 
@@ -116,13 +116,13 @@ SelectedTransfer::Parse SelectedTransfer::parseEntry(const QString &shown, int i
         if (digits.isEmpty())
             return Parse::Empty;
         bool ok = false;
-        e.raw = m_p.conversion.HexToValue(digits, index, &ok);
+        e.raw = m_p.conversion.hexToValue(digits, index, &ok);
         if (!ok)
             return Parse::NotANumber;
     } else {
         if (m_p.table.currentVoltageMode())
-            text = m_p.conversion.PercentFromEntry(text, index);
-        if (m_p.conversion.DecimalComma)
+            text = m_p.conversion.percentFromEntry(text, index);
+        if (m_p.conversion.decimalComma)
             text.replace(u',', u'.');
         bool ok = false;
         const double number = text.toDouble(&ok);
@@ -139,71 +139,71 @@ void SelectedTransfer::writeRow(int row, int i, qint64 raw, const Entry &entry, 
 {
     ParameterStore &s = m_p.store;
     Transaction &t = m_p.comm.transaction();
-    s.setVal(i, UP::HexIndex, entry.hex ? kOne : kZero);
+    s.setVal(i, Val::HexIndex, entry.hex ? kOne : kZero);
     const quint32 echo = t.Exchange(i, QString::number(raw), command);
-    s.setVal(i, UP::WriteIndex, kZero);
+    s.setVal(i, Val::WriteIndex, kZero);
     if (t.CommErr) {
-        s.setVal(i, UP::WriteIndex, kOne);
-        s.setVal(i, UP::CommErrIndex, kOne);
+        s.setVal(i, Val::WriteIndex, kOne);
+        s.setVal(i, Val::CommErrIndex, kOne);
     } else {
-        s.setVal(i, UP::Value, m_p.conversion.RawFromDrive(echo, i));
-        s.setVal(i, UP::CommErrIndex, kZero);
-        if (s.def(i, Para::Flag) != kOne)
-            s.setDef(i, Para::Flag, kZero);
+        s.setVal(i, Val::Value, m_p.conversion.rawFromDrive(echo, i));
+        s.setVal(i, Val::CommErrIndex, kZero);
+        if (s.def(i, Def::Flag) != kOne)
+            s.setDef(i, Def::Flag, kZero);
     }
-    const QString &value = s.val(i, UP::Value);
+    const QString &value = s.val(i, Val::Value);
     QString shown = shownText(value, i);
     if (entry.hex) {
         bool ok = false;
-        const QString hex = ValueConversion::ValueToHex(value.toDouble(), &ok);
+        const QString hex = ValueConversion::valueToHex(value.toDouble(), &ok);
         if (ok)
             shown = entry.prefix + hex;
     }
     m_p.table.setText(row, Col::SetValue, shown);
 }
 
-bool SelectedTransfer::ExportSelected(const ParameterTableModel::Range &selection)
+bool SelectedTransfer::exportSelected(const ParameterTableModel::Range &selection)
 {
     ParameterStore &s = m_p.store;
     ParameterTableModel &table = m_p.table;
     const char command = writeCommand();
     return forEachTarget(selection, [&](int row, int i) {
-        if (s.def(i, Para::Flag) == kOne) {
+        if (s.def(i, Def::Flag) == kOne) {
             warn(47, true);
-            s.setVal(i, UP::OneSelectIndex, kZero);
+            s.setVal(i, Val::OneSelectIndex, kZero);
             return;
         }
         Entry entry;
         const Parse parsed = parseEntry(table.text(row, Col::SetValue), i, &entry);
         if (parsed != Parse::Ok) {
             warn(parsed == Parse::Empty ? 41 : 43);
-            table.setText(row, Col::SetValue, shownText(s.val(i, UP::Value), i));
+            table.setText(row, Col::SetValue, shownText(s.val(i, Val::Value), i));
             return;
         }
         writeRow(row, i, entry.raw, entry, command);
-        s.setVal(i, UP::OneSelectIndex, kZero);
+        s.setVal(i, Val::OneSelectIndex, kZero);
     });
 }
 
 void SelectedTransfer::defaultRecordUndo(int index, const QString &oldValue)
 {
     ParameterStore &s = m_p.store;
-    s.UndoComNo << s.def(index, Para::ComNo);
-    s.UndoVal << oldValue;
-    const int max = qMax(0, m_p.options.UndoMaxSet());
-    while (s.UndoComNo.size() > max) {
-        s.UndoComNo.removeFirst();
-        s.UndoVal.removeFirst();
+    s.undoComNos << s.def(index, Def::ComNo);
+    s.undoValues << oldValue;
+    const int max = qMax(0, m_p.options.undoLimit());
+    while (s.undoComNos.size() > max) {
+        s.undoComNos.removeFirst();
+        s.undoValues.removeFirst();
     }
-    s.RedoComNo.clear();
-    s.RedoVal.clear();
+    s.redoComNos.clear();
+    s.redoValues.clear();
 }
 
-SelectedTransfer::EntryOutcome SelectedTransfer::ExportEntry(const QString &typedText, const QString &originalText)
+SelectedTransfer::EntryOutcome SelectedTransfer::exportEntry(const QString &typedText, const QString &originalText)
 {
     ParameterStore &s = m_p.store;
     ParameterTableModel &table = m_p.table;
-    const int row = table.CurrentRow;
+    const int row = table.currentRow;
     const int i = table.parameterOfRow(row);
     if (m_p.state.running || i < 0)
         return EntryOutcome::Dropped;
@@ -214,30 +214,30 @@ SelectedTransfer::EntryOutcome SelectedTransfer::ExportEntry(const QString &type
         table.setText(row, Col::SetValue, originalText);
         return EntryOutcome::Dropped;
     }
-    m_p.conversion.OutOfRange = false;
-    m_p.conversion.ClampToLimits(QString::number(entry.raw), i);
-    if (m_p.conversion.OutOfRange) {
+    m_p.conversion.clamped = false;
+    m_p.conversion.clampToLimits(QString::number(entry.raw), i);
+    if (m_p.conversion.clamped) {
         warn(42);
-        return EntryOutcome::OutOfRange;
+        return EntryOutcome::clamped;
     }
     LineGuard::Hold hold(m_p.guard);
     if (!hold.owns())
         return EntryOutcome::Busy;
-    const int changed = s.MarkChanged(s.def(i, Para::ComNo), QString::number(entry.raw));
-    table.setText(row, Col::Changed, changed ? m_p.language.Message(31) : kSixSpaces);
+    const int changed = s.markChanged(s.def(i, Def::ComNo), QString::number(entry.raw));
+    table.setText(row, Col::Changed, changed ? m_p.language.message(31) : kSixSpaces);
     if (!connectOrWarn())
         return EntryOutcome::NoConnection;
-    if (s.def(i, Para::Flag) == kOne) {
+    if (s.def(i, Def::Flag) == kOne) {
         warn(47, true);
-        s.setVal(i, UP::OneSelectIndex, kZero);
+        s.setVal(i, Val::OneSelectIndex, kZero);
         return EntryOutcome::Refused;
     }
-    const QString old = s.val(i, UP::Value);
+    const QString old = s.val(i, Val::Value);
     writeRow(row, i, entry.raw, entry, writeCommand());
     if (recordUndo)
         recordUndo(i, old);
     else
         defaultRecordUndo(i, old);
-    table.RefreshLimits();
+    table.refreshLimits();
     return EntryOutcome::Written;
 }

@@ -24,7 +24,7 @@ public:
     // What became of a typed entry.
     enum class EntryOutcome {
         Dropped,      // empty or not a number: the cell shows the original text
-        OutOfRange,   // Message42, nothing written
+        clamped,   // Message42, nothing written
         NoConnection, // Message4; the changed mark is set
         Refused,      // Flag "1": Message47
         Written,      // sent (a failed write shows bold and silver); the caller ends the entry
@@ -39,11 +39,11 @@ public:
     std::function<void(int index, const QString &oldValue)> recordUndo;
 
     // false when the line is busy (nothing was done).
-    bool ImportSelected(const ParameterTableModel::Range &selection);
-    bool ExportSelected(const ParameterTableModel::Range &selection);
+    bool importSelected(const ParameterTableModel::Range &selection);
+    bool exportSelected(const ParameterTableModel::Range &selection);
     // The value typed into the current row's set-value cell; originalText
     // is what the cell showed before the entry.
-    EntryOutcome ExportEntry(const QString &typedText, const QString &originalText);
+    EntryOutcome exportEntry(const QString &typedText, const QString &originalText);
 
     // The text column 3 shows for a raw value of a parameter.
     QString shownText(const QString &raw, int index) const;

@@ -35,7 +35,7 @@ void TransferRun::end()
 
 QString TransferRun::text(const char *section, const char *key, const char *def) const
 {
-    return m_p.language.LangText(QLatin1String(section), QLatin1String(key), QLatin1String(def));
+    return m_p.language.text(QLatin1String(section), QLatin1String(key), QLatin1String(def));
 }
 
 void TransferRun::notify()
@@ -55,45 +55,45 @@ TransferRun::Entry TransferRun::begin(Kind kind)
         return Entry::Busy;
     m_holding = true;
     CommSetup &comm = m_p.comm;
-    const bool connected = comm.CheckConnection();
-    comm.CheckSpecialSetup();
-    if (comm.SpDrv1) {
+    const bool connected = comm.checkConnection();
+    comm.checkSpecialSetup();
+    if (comm.speciallySetUp) {
         end();
         return Entry::SpecialSetup;
     }
     if (!connected) {
-        m_p.prompter.message(m_p.language.caption(), m_p.language.Message(4), Prompter::Icon::Warning,
+        m_p.prompter.message(m_p.language.caption(), m_p.language.message(4), Prompter::Icon::Warning,
                              Prompter::Buttons::Ok);
         end();
         return Entry::NoConnection;
     }
     m_report = ResultReport(kind);
     m_ran = false;
-    const bool whole = kind == Kind::Import || m_p.options.SUMode();
+    const bool whole = kind == Kind::Import || m_p.options.maintenanceMode();
     const QString fb91 = QStringLiteral("FB91");
     const QString unlock = whole ? QStringLiteral("743") : kZero;
-    const int fb91Index = m_p.store.IndexOfComNo(fb91);
+    const int fb91Index = m_p.store.indexOfComNo(fb91);
     if (fb91Index >= 0)
         exchange(fb91Index, unlock, 'P');
     else
         comm.transaction().exchangeNumber(fb91, 2, unlock, 'P');
-    m_p.store.transferLimit = whole ? m_p.store.LastIndex() : m_p.store.displayLimit;
-    if (m_p.options.TypCapChk())
-        comm.CheckTypeForm();
-    FormShow();
+    m_p.store.transferLimit = whole ? m_p.store.lastIndex() : m_p.store.displayLimit;
+    if (m_p.options.checkTypeForm())
+        comm.checkTypeForm();
+    prepare();
     return Entry::Ready;
 }
 
-void TransferRun::FormShow()
+void TransferRun::prepare()
 {
     static const char *const titles[] = {"FormIm", "FormEx", "FormComp"};
     static const char *const defaults[] = {"Parameter Import", "Parameter Export", "Parameter Comparison"};
     const int k = qBound(0, int(kind()), 2);
     m_progress = Progress();
     m_progress.title = text("Working", titles[k], defaults[k]);
-    m_progress.label = m_p.language.Message(62 + k);
-    if (kind() == Kind::Export && m_p.options.WriteNotChgPara()) {
-        m_progress.note = m_p.language.Message(84);
+    m_progress.label = m_p.language.message(62 + k);
+    if (kind() == Kind::Export && m_p.options.exportChangedOnly()) {
+        m_progress.note = m_p.language.message(84);
         m_progress.noteVisible = true;
     }
 }
@@ -101,13 +101,13 @@ void TransferRun::FormShow()
 QString TransferRun::headingLine(const Language &lang)
 {
     auto t = [&](const char *key, const char *def) {
-        return lang.LangText(QStringLiteral("WorkingRep"), QLatin1String(key), QLatin1String(def));
+        return lang.text(QStringLiteral("WorkingRep"), QLatin1String(key), QLatin1String(def));
     };
     return QStringLiteral("      ") + t("Result1", "Inverter").rightJustified(ColumnWidth) + QStringLiteral("  ")
            + t("Result2", "DXK740R").rightJustified(ColumnWidth) + QStringLiteral("  ") + t("Result3", "Title");
 }
 
-void TransferRun::StBtnClick()
+void TransferRun::start()
 {
     m_progress.buttonsEnabled = false;
     m_ran = true;
@@ -117,7 +117,7 @@ void TransferRun::StBtnClick()
     m_failures.clear();
     m_abortedAt = Failure();
     m_savedPath.clear();
-    m_progress.label = m_p.language.Message(65 + qBound(0, int(kind()), 2));
+    m_progress.label = m_p.language.message(65 + qBound(0, int(kind()), 2));
     notify();
     switch (kind()) {
     case Kind::Import: runImport(); break;
@@ -135,12 +135,12 @@ void TransferRun::StBtnClick()
 
 bool TransferRun::visitRows(const std::function<Step(int)> &row)
 {
-    const int limit = qMin(m_p.store.transferLimit, m_p.store.LastIndex());
+    const int limit = qMin(m_p.store.transferLimit, m_p.store.lastIndex());
     for (int i = 0; i <= limit; ++i) {
         const Step s = row(i);
         if (s == Step::Abort) {
             m_aborted = true;
-            m_abortedAt = {i, m_p.store.def(i, Para::ComNo), errorLine(i), m_lastReason};
+            m_abortedAt = {i, m_p.store.def(i, Def::ComNo), errorLine(i), m_lastReason};
             return false;
         }
         if (s == Step::Done) {
@@ -167,12 +167,12 @@ QString TransferRun::importText(quint32 word, int i) const
 QString TransferRun::defaultText(int i) const
 {
     const ParameterStore &s = m_p.store;
-    const QString &def = s.def(i, Para::Default);
-    const QString d = s.def(i, Para::DIndex) == kZero ? def : s.ResolveDefault(def);
+    const QString &def = s.def(i, Def::Default);
+    const QString d = s.def(i, Def::DIndex) == kZero ? def : s.resolveDefault(def);
     bool ok = false;
     const qint64 v = d.trimmed().toLongLong(&ok);
     if (!ok)
-        return s.val(i, UP::Value); // no usable default: the table keeps its value
+        return s.val(i, Val::Value); // no usable default: the table keeps its value
     if (s.is32Bit(i))
         return QString::number(v);
     return importText(quint32(v), i);
@@ -189,20 +189,20 @@ QString TransferRun::normalised(const QString &value) const
 
 QString TransferRun::titleOrComNo(int i) const
 {
-    const QString &title = m_p.store.def(i, Para::FTitle);
-    return title.isEmpty() ? QStringLiteral(" (") + m_p.store.def(i, Para::ComNo) + u')' : u' ' + title;
+    const QString &title = m_p.store.def(i, Def::FTitle);
+    return title.isEmpty() ? QStringLiteral(" (") + m_p.store.def(i, Def::ComNo) + u')' : u' ' + title;
 }
 
 QString TransferRun::errorLine(int i) const
 {
     const ParameterStore &s = m_p.store;
-    QString title = s.def(i, Para::FTitle);
-    QString name = s.def(i, Para::FName);
+    QString title = s.def(i, Def::FTitle);
+    QString name = s.def(i, Def::FName);
     if (title.isEmpty() || title.startsWith(QLatin1String("Fb"))) {
-        if (!s.MainteFlag)
+        if (!s.maintenance)
             name = text("WorkingRep", "Buff", "Maintenance Parameter");
         if (title.isEmpty())
-            title = s.def(i, Para::ComNo);
+            title = s.def(i, Def::ComNo);
     }
     return title + QStringLiteral(": ") + name;
 }
@@ -210,7 +210,7 @@ QString TransferRun::errorLine(int i) const
 TransferRun::Decision TransferRun::ask(const QString &first)
 {
     const Language &l = m_p.language;
-    const QString body = first + QStringLiteral("\n\n") + l.Messages({70, 71, 72});
+    const QString body = first + QStringLiteral("\n\n") + l.messages({70, 71, 72});
     switch (m_p.prompter.message(l.caption(), body, Prompter::Icon::Warning, Prompter::Buttons::AbortRetryIgnore)) {
     case Prompter::Answer::Abort: return Decision::Abort;
     case Prompter::Answer::Retry: return Decision::Retry;
@@ -220,29 +220,29 @@ TransferRun::Decision TransferRun::ask(const QString &first)
 
 TransferRun::Decision TransferRun::askFailure(int i)
 {
-    if (!m_p.options.ParaErrDisp())
+    if (!m_p.options.showCommErrors())
         return Decision::Ignore;
     const Language &l = m_p.language;
-    return ask(l.Message(68) + u'\n' + l.Message(69) + titleOrComNo(i));
+    return ask(l.message(68) + u'\n' + l.message(69) + titleOrComNo(i));
 }
 
 TransferRun::Decision TransferRun::askDifference(int i)
 {
-    if (!m_p.options.CompMsgDisp())
+    if (!m_p.options.showCompareMessage())
         return Decision::Ignore;
     const Language &l = m_p.language;
-    return ask(l.Message(73) + u'\n' + l.Message(74) + titleOrComNo(i));
+    return ask(l.message(73) + u'\n' + l.message(74) + titleOrComNo(i));
 }
 
 void TransferRun::setFlag(int i, const QString &flag)
 {
-    if (m_p.store.def(i, Para::Flag) == kOne)
+    if (m_p.store.def(i, Def::Flag) == kOne)
         return;
     // An import changes the table only once every row is read.
     if (kind() == Kind::Import)
         m_pendingFlags[size_t(i)] = flag;
     else
-        m_p.store.setDef(i, Para::Flag, flag);
+        m_p.store.setDef(i, Def::Flag, flag);
 }
 
 void TransferRun::markGood(int i)
@@ -256,22 +256,22 @@ void TransferRun::recordError(int i, QStringList &target, const QString &reason)
     ++m_errors;
     const QString line = errorLine(i);
     target << line;
-    m_failures.push_back({i, m_p.store.def(i, Para::ComNo), line, reason});
+    m_failures.push_back({i, m_p.store.def(i, Def::ComNo), line, reason});
 }
 
 void TransferRun::recordDifference(int i, qint64 driveRaw)
 {
     ++m_differences;
     const ParameterStore &s = m_p.store;
-    QString title = s.def(i, Para::FTitle);
+    QString title = s.def(i, Def::FTitle);
     if (title.size() == 2 || title.size() == 3)
         title = QString(4 - title.size(), u' ') + title;
     const double mul = m_p.conversion.mulOf(i);
-    const double table = s.val(i, UP::Value).trimmed().toDouble();
-    const QString drive = m_p.conversion.FormatDecimal(i, double(driveRaw) / mul).rightJustified(ColumnWidth);
-    const QString ours = m_p.conversion.FormatDecimal(i, table / mul).rightJustified(ColumnWidth);
-    m_report.ResultDisp << title + QStringLiteral(": ") + drive + QStringLiteral(" ,") + ours + QStringLiteral("  (")
-                               + s.def(i, Para::FName) + u')';
+    const double table = s.val(i, Val::Value).trimmed().toDouble();
+    const QString drive = m_p.conversion.formatDecimal(i, double(driveRaw) / mul).rightJustified(ColumnWidth);
+    const QString ours = m_p.conversion.formatDecimal(i, table / mul).rightJustified(ColumnWidth);
+    m_report.lines << title + QStringLiteral(": ") + drive + QStringLiteral(" ,") + ours + QStringLiteral("  (")
+                               + s.def(i, Def::FName) + u')';
 }
 
 // ---------------------------------------------------------------- the rows
@@ -302,7 +302,7 @@ TransferRun::Step TransferRun::withRetries(int i, QStringList &errorList, const 
 TransferRun::Step TransferRun::importRow(int i, std::vector<QString> &values)
 {
     const Transaction &t = m_p.comm.transaction();
-    return withRetries(i, m_report.ResultDisp, [&](QString *reason) {
+    return withRetries(i, m_report.lines, [&](QString *reason) {
         const quint32 word = exchange(i, QString(), 'R');
         if (t.CommErr) {
             *reason = Frames::lineErrorText(t.lastError);
@@ -317,7 +317,7 @@ TransferRun::Step TransferRun::importRow(int i, std::vector<QString> &values)
 
 void TransferRun::runImport()
 {
-    m_report.ResultDisp << text("WorkingRep", "Info1", "* Communication Error Parameters");
+    m_report.lines << text("WorkingRep", "Info1", "* Communication Error Parameters");
     std::vector<QString> values(size_t(qMax(0, m_p.store.count())));
     m_pendingFlags.assign(values.size(), QString());
     if (!visitRows([&](int i) { return importRow(i, values); }))
@@ -331,68 +331,68 @@ void TransferRun::runImport()
 void TransferRun::commitImport(const std::vector<QString> &values)
 {
     ParameterStore &s = m_p.store;
-    const int limit = qMin(s.transferLimit, s.LastIndex());
+    const int limit = qMin(s.transferLimit, s.lastIndex());
     for (int i = 0; i <= limit; ++i) {
-        s.setVal(i, UP::Value, values[size_t(i)]);
-        s.MarkChanged(s.def(i, Para::ComNo), values[size_t(i)]);
+        s.setVal(i, Val::Value, values[size_t(i)]);
+        s.markChanged(s.def(i, Def::ComNo), values[size_t(i)]);
         if (!m_pendingFlags[size_t(i)].isEmpty())
-            s.setDef(i, Para::Flag, m_pendingFlags[size_t(i)]);
+            s.setDef(i, Def::Flag, m_pendingFlags[size_t(i)]);
     }
 }
 
 void TransferRun::fixUpQrb9()
 {
     ParameterStore &s = m_p.store;
-    const int fe08 = s.IndexOfComNo(QStringLiteral("FE08"));
+    const int fe08 = s.indexOfComNo(QStringLiteral("FE08"));
     const quint32 word = fe08 >= 0 ? exchange(fe08, QString(), 'R')
                                    : m_p.comm.transaction().exchangeNumber(QStringLiteral("FE08"), 2, QString(), 'R');
     if (m_p.comm.transaction().CommErr)
         return;
     const QString stored = fe08 >= 0 ? importText(word, fe08) : QString::number(word & 0xFFFFu);
     if (fe08 >= 0)
-        s.setVal(fe08, UP::Value, stored);
+        s.setVal(fe08, Val::Value, stored);
     // CPU versions before 300 have no use for 0630. Compared as numbers: as
     // texts, version 1000 would sort before "300" and lose its value.
-    const int p0630 = s.IndexOfComNo(QStringLiteral("0630"));
+    const int p0630 = s.indexOfComNo(QStringLiteral("0630"));
     bool isNumber = false;
     const qint64 version = stored.toLongLong(&isNumber);
     if (p0630 >= 0 && isNumber && version < 300) {
-        s.setVal(p0630, UP::Value, kZero);
-        s.MarkChanged(QStringLiteral("0630"), kZero);
+        s.setVal(p0630, Val::Value, kZero);
+        s.markChanged(QStringLiteral("0630"), kZero);
     }
 }
 
 TransferRun::Step TransferRun::exportRow(int i, char eepromCommand)
 {
     ParameterStore &s = m_p.store;
-    if ((m_p.options.WriteNotChgPara() && s.val(i, UP::ChangeIndex) == kZero) || s.def(i, Para::Flag) == kOne)
+    if ((m_p.options.exportChangedOnly() && s.val(i, Val::ChangeIndex) == kZero) || s.def(i, Def::Flag) == kOne)
         return Step::Skipped;
-    const char command = s.def(i, Para::Memory) == QLatin1String("RAM") ? 'P' : eepromCommand;
+    const char command = s.def(i, Def::Memory) == QLatin1String("RAM") ? 'P' : eepromCommand;
     const Transaction &t = m_p.comm.transaction();
-    return withRetries(i, m_report.ResultDisp, [&](QString *reason) {
-        const QString value = s.val(i, UP::Value);
+    return withRetries(i, m_report.lines, [&](QString *reason) {
+        const QString value = s.val(i, Val::Value);
         const quint32 echo = exchange(i, value, command);
         if (t.CommErr) {
             *reason = Frames::lineErrorText(t.lastError);
             return Try::Failed;
         }
         // A valid frame that echoes another value was refused by the drive.
-        const QString echoed = m_p.conversion.RawFromDrive(echo, i);
+        const QString echoed = m_p.conversion.rawFromDrive(echo, i);
         if (echoed != value) {
             *reason = QStringLiteral("the drive answered %1 instead of %2").arg(echoed, value);
             return Try::Failed;
         }
         markGood(i);
-        s.setVal(i, UP::WriteIndex, kZero);
-        s.setVal(i, UP::CommErrIndex, kZero);
+        s.setVal(i, Val::WriteIndex, kZero);
+        s.setVal(i, Val::CommErrIndex, kZero);
         return Try::Done;
     });
 }
 
 void TransferRun::runExport()
 {
-    m_report.ResultDisp << text("WorkingRep", "Info1", "* Communication Error Parameters");
-    const char command = m_p.options.EEPWriteEnable() ? 'W' : 'P';
+    m_report.lines << text("WorkingRep", "Info1", "* Communication Error Parameters");
+    const char command = m_p.options.exportToEeprom() ? 'W' : 'P';
     if (visitRows([&](int i) { return exportRow(i, command); }))
         endOfRun();
 }
@@ -401,16 +401,16 @@ TransferRun::Step TransferRun::compareRow(int i)
 {
     const ParameterStore &s = m_p.store;
     const Transaction &t = m_p.comm.transaction();
-    return withRetries(i, m_report.ResultBuff, [&](QString *reason) {
+    return withRetries(i, m_report.errorLines, [&](QString *reason) {
         const quint32 word = exchange(i, QString(), 'R');
         if (t.CommErr) {
             *reason = Frames::lineErrorText(t.lastError);
             return Try::Failed;
         }
         const QString drive = importText(word, i);
-        const QString table = normalised(s.val(i, UP::Value));
+        const QString table = normalised(s.val(i, Val::Value));
         // The row at the display limit is shown in the table, so its difference counts too.
-        const bool visible = i <= s.displayLimit || s.MainteFlag;
+        const bool visible = i <= s.displayLimit || s.maintenance;
         if (drive == table || !visible) {
             markGood(i);
             return Try::Done;
@@ -426,8 +426,8 @@ TransferRun::Step TransferRun::compareRow(int i)
 
 void TransferRun::runCompare()
 {
-    m_report.ResultDisp << text("WorkingRep", "Info2", "* Different Value Parameters") << headingLine(m_p.language);
-    m_report.ResultBuff << text("WorkingRep", "Info1", "* Communication Error Parameters");
+    m_report.lines << text("WorkingRep", "Info2", "* Different Value Parameters") << headingLine(m_p.language);
+    m_report.errorLines << text("WorkingRep", "Info1", "* Communication Error Parameters");
     if (visitRows([&](int i) { return compareRow(i); }))
         endOfComparison();
 }
@@ -445,7 +445,7 @@ void TransferRun::showEndText()
 
 void TransferRun::endOfRun()
 {
-    if (m_p.options.ParaResult() && m_errors == 0)
+    if (m_p.options.showCommResult() && m_errors == 0)
         showEndText();
     if (m_errors > 0)
         autoSave();
@@ -454,18 +454,18 @@ void TransferRun::endOfRun()
 void TransferRun::endOfComparison()
 {
     if (m_differences == 0)
-        m_report.ResultDisp << text("WorkingRep", "Info3", "No Item.");
+        m_report.lines << text("WorkingRep", "Info3", "No Item.");
     if (m_differences == 0 && m_errors == 0) {
         showEndText();
-        if (m_p.options.CompResult()) {
+        if (m_p.options.showCompareResult()) {
             m_progress.note = text("Working", "NoDiffInfo", "No Different Value.");
             m_progress.noteVisible = true;
         }
     } else if (m_errors == 0) {
-        if (m_p.options.ParaResult())
+        if (m_p.options.showCommResult())
             showEndText();
     } else {
-        m_report.ResultDisp << QString() << m_report.ResultBuff;
+        m_report.lines << QString() << m_report.errorLines;
     }
     if (m_errors > 0 || m_differences > 0)
         autoSave();
@@ -473,9 +473,9 @@ void TransferRun::endOfComparison()
 
 void TransferRun::autoSave()
 {
-    if (!m_p.options.active(EnvironmentOptions::Check::ParaSkipSave))
+    if (!m_p.options.active(EnvironmentOptions::Check::SaveResult))
         return;
-    m_savedPath = m_report.Button2Click(m_p.options, m_p.language, m_p.prompter, m_p.state.baseDir,
+    m_savedPath = m_report.save(m_p.options, m_p.language, m_p.prompter, m_p.state.baseDir,
                                         QDateTime::currentDateTime());
 }
 
@@ -484,8 +484,8 @@ bool TransferRun::showResult() const
     if (!m_ran || m_aborted)
         return false;
     if (kind() != Kind::Compare)
-        return m_p.options.ParaResult() && m_errors > 0;
+        return m_p.options.showCommResult() && m_errors > 0;
     if (m_errors == 0 && m_differences == 0)
         return false;
-    return m_p.options.CompResult() || (m_errors > 0 && m_p.options.ParaResult());
+    return m_p.options.showCompareResult() || (m_errors > 0 && m_p.options.showCommResult());
 }

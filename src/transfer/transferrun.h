@@ -61,9 +61,9 @@ public:
     // NoConnection has shown Message4.
     Entry begin(Kind kind);
     // The progress window before Start.
-    void FormShow();
+    void prepare();
     // The run itself (Start).
-    void StBtnClick();
+    void start();
     // Frees the line.
     void end();
 

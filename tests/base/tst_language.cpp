@@ -48,9 +48,9 @@ void TestLanguage::bufferByPosition()
     tree.write(QStringLiteral("lng/English.ini"), general);
     Language lang;
     QVERIFY(lang.loadBufferFrom(tree.filePath(QStringLiteral("lng/English.ini"))));
-    QCOMPARE(lang.Message(number), text);
-    QCOMPARE(lang.caption(), lang.Message(1));
-    QCOMPARE(lang.conversionError(), lang.Message(68));
+    QCOMPARE(lang.message(number), text);
+    QCOMPARE(lang.caption(), lang.message(1));
+    QCOMPARE(lang.conversionError(), lang.message(68));
 }
 
 void TestLanguage::captionsFallBackOnDefaults()
@@ -59,10 +59,10 @@ void TestLanguage::captionsFallBackOnDefaults()
     tree.write(QStringLiteral("lng/English.ini"), "[Main]\nMenu1=Datei\n");
     Language lang;
     lang.setFile(tree.filePath(QStringLiteral("lng/English.ini")));
-    QCOMPARE(lang.LangText(QStringLiteral("Main"), QStringLiteral("Menu1"), QStringLiteral("Files")), QStringLiteral("Datei"));
-    QCOMPARE(lang.LangText(QStringLiteral("Main"), QStringLiteral("Menu19"), QStringLiteral("Exit")), QStringLiteral("Exit"));
+    QCOMPARE(lang.text(QStringLiteral("Main"), QStringLiteral("Menu1"), QStringLiteral("Files")), QStringLiteral("Datei"));
+    QCOMPARE(lang.text(QStringLiteral("Main"), QStringLiteral("Menu19"), QStringLiteral("Exit")), QStringLiteral("Exit"));
     lang.setFile(tree.filePath(QStringLiteral("lng/Missing.ini")));
-    QCOMPARE(lang.LangText(QStringLiteral("Main"), QStringLiteral("Menu1"), QStringLiteral("Files")), QStringLiteral("Files"));
+    QCOMPARE(lang.text(QStringLiteral("Main"), QStringLiteral("Menu1"), QStringLiteral("Files")), QStringLiteral("Files"));
 }
 
 void TestLanguage::builtinMessages_data()
@@ -114,7 +114,7 @@ void TestLanguage::missingFile()
     QCOMPARE(state.abort, !pick);
     if (pick) {
         QCOMPARE(state.langDir, tree.filePath(QStringLiteral("other")));
-        QCOMPARE(lang.Message(3), QStringLiteral("M3"));
+        QCOMPARE(lang.message(3), QStringLiteral("M3"));
         QCOMPARE(prompter.shown().size(), 1);
     } else {
         QCOMPARE(prompter.shown().last().text, QStringLiteral("DXK740R is closed."));

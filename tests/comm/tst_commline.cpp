@@ -103,11 +103,11 @@ void TestCommLine::everyLineSetting()
     QVERIFY2(m_drive->start(), qPrintable(m_drive->errorString()));
     QVERIFY2(m_link.open(m_drive->slavePath(), line(baud, parity)), qPrintable(m_link.errorString()));
     m_tr->protocol = modbus ? Frames::Protocol::Modbus : Frames::Protocol::Morvane;
-    m_tr->FrameGap = CommSettings::frameGapOf(baud);
-    const int fb07 = m_env.store.IndexOfComNo(QStringLiteral("FB07"));
+    m_tr->frameGap = CommSettings::frameGapOf(baud);
+    const int fb07 = m_env.store.indexOfComNo(QStringLiteral("FB07"));
     QCOMPARE(m_tr->Exchange(fb07, QString(), 'R'), 21u);
     QVERIFY(!m_tr->CommErr);
-    const int acc = m_env.store.IndexOfComNo(QStringLiteral("0009"));
+    const int acc = m_env.store.indexOfComNo(QStringLiteral("0009"));
     QCOMPARE(m_tr->Exchange(acc, QStringLiteral("123"), 'W'), 123u);
     QCOMPARE(m_drive->eepromValue(QStringLiteral("0009")).value_or(-1), 123);
     QCOMPARE(m_tr->Exchange(acc, QString(), 'R'), 123u);
@@ -134,7 +134,7 @@ void TestCommLine::otherLineSettingsGetNoReply()
     QVERIFY(m_drive->start());
     QVERIFY(m_link.open(m_drive->slavePath(), line(ourBaud, ourParity)));
     m_tr->CommTimeout = 100;
-    m_tr->Exchange(m_env.store.IndexOfComNo(QStringLiteral("FB07")), QString(), 'R');
+    m_tr->Exchange(m_env.store.indexOfComNo(QStringLiteral("FB07")), QString(), 'R');
     QVERIFY(m_tr->CommErr);
     QCOMPARE(int(m_tr->lastError), int(Frames::LineError::Timeout));
 }
@@ -174,7 +174,7 @@ void TestCommLine::faults()
         m_drive->delayNextReply(600);
     else
         m_drive->exceptionReplies(1);
-    const int fb07 = m_env.store.IndexOfComNo(QStringLiteral("FB07"));
+    const int fb07 = m_env.store.indexOfComNo(QStringLiteral("FB07"));
     QCOMPARE(m_tr->Exchange(fb07, QString(), 'R'), 0u);
     QVERIFY(m_tr->CommErr);
     QCOMPARE(int(m_tr->lastError), int(error));
@@ -216,7 +216,7 @@ void TestCommLine::addressing()
     m_tr->Douhou = broadcast;
     m_tr->IdNmb = number;
     m_tr->CommTimeout = 300;
-    const int fb05 = m_env.store.IndexOfComNo(QStringLiteral("FB05"));
+    const int fb05 = m_env.store.indexOfComNo(QStringLiteral("FB05"));
     const quint32 v = m_tr->Exchange(fb05, QString(), 'R');
     QCOMPARE(!m_tr->CommErr, answered);
     if (answered)
@@ -229,34 +229,34 @@ void TestCommLine::connectionCheck()
     QVERIFY(m_drive->start());
     m_env.state.settings.writeString(QStringLiteral("Comms"), QStringLiteral("Ports"), m_drive->slavePath());
     CommSetup setup(m_env.state, m_env.lang, m_env.prompter, m_env.store, m_link, m_clock);
-    setup.LoadSettings();
-    setup.DetectPorts();
-    setup.settings.commport = int(setup.ports().indexOf(m_drive->slavePath()));
-    QVERIFY(setup.settings.commport >= 0);
+    setup.loadSettings();
+    setup.detectPorts();
+    setup.settings.portIndex = int(setup.ports().indexOf(m_drive->slavePath()));
+    QVERIFY(setup.settings.portIndex >= 0);
     QSignalSpy changed(&setup, &CommSetup::commandsChanged);
-    QVERIFY2(setup.CheckConnection(), qPrintable(m_env.prompter.texts().join(u'|') + u' '
+    QVERIFY2(setup.checkConnection(), qPrintable(m_env.prompter.texts().join(u'|') + u' '
                                                   + Frames::lineErrorText(setup.transaction().lastError)));
     QVERIFY(setup.transferCommandsEnabled());
     QVERIFY(setup.keypadCommandsEnabled());
     QVERIFY(setup.infoCommandEnabled());
     QCOMPARE(changed.count(), 1);
     // A specially set up drive keeps the transfers off, the key pad on.
-    setup.SpDrv1 = true;
-    QVERIFY(setup.CheckConnection());
+    setup.speciallySetUp = true;
+    QVERIFY(setup.checkConnection());
     QVERIFY(!setup.transferCommandsEnabled());
     QVERIFY(setup.keypadCommandsEnabled());
     // While a monitor run holds the line nothing is touched.
     m_env.state.running = true;
     const quint64 before = m_drive->counters().requests;
-    QVERIFY(!setup.CheckConnection());
+    QVERIFY(!setup.checkConnection());
     QCOMPARE(m_drive->counters().requests, before);
     QVERIFY(setup.keypadCommandsEnabled());
     m_env.state.running = false;
     // The drive gone quiet: both groups off.
     m_drive->dropReplies(5);
-    setup.settings.delay = 50;
+    setup.settings.timeoutMs = 50;
     setup.applyToTransaction();
-    QVERIFY(!setup.CheckConnection());
+    QVERIFY(!setup.checkConnection());
     QVERIFY(!setup.keypadCommandsEnabled());
     QVERIFY(!setup.infoCommandEnabled());
     QVERIFY(m_env.prompter.shown().isEmpty());

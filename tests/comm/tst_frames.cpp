@@ -19,13 +19,13 @@ Request req(Protocol p, char cmd, const char *comNo, qint64 value = 0, int size 
 
 QByteArray withSum(QByteArray b)
 {
-    b.append(char(SumCheck(b, int(b.size()) - 1)));
+    b.append(char(sumCheck(b, int(b.size()) - 1)));
     return b;
 }
 
 QByteArray withCrc(QByteArray b)
 {
-    const quint16 crc = Crc16(b.constData(), b.size());
+    const quint16 crc = crc16(b.constData(), b.size());
     b.append(char(crc & 0xFF));
     b.append(char(crc >> 8));
     return b;
@@ -51,12 +51,12 @@ private Q_SLOTS:
 
 void TestFrames::checksums()
 {
-    QCOMPARE(SumCheck(QByteArray::fromHex("2f52fb07"), 3), quint8(0x83));
-    QCOMPARE(SumCheck(QByteArray::fromHex("2f52fb07"), 1), quint8(0x81));
-    QCOMPARE(Crc16("\xFB\x03\xFB\x07\x00\x01", 6), quint16(0xB510));
-    QCOMPARE(Crc16("123456789", 9), quint16(0x4B37)); // the CRC-16/MODBUS check value
-    QCOMPARE(HexPairToByte(u'F', u'b'), quint8(0xFB));
-    QCOMPARE(HexPairToByte(u'r', u'3'), quint8((255 * 16 + 3) & 0xFF));
+    QCOMPARE(sumCheck(QByteArray::fromHex("2f52fb07"), 3), quint8(0x83));
+    QCOMPARE(sumCheck(QByteArray::fromHex("2f52fb07"), 1), quint8(0x81));
+    QCOMPARE(crc16("\xFB\x03\xFB\x07\x00\x01", 6), quint16(0xB510));
+    QCOMPARE(crc16("123456789", 9), quint16(0x4B37)); // the CRC-16/MODBUS check value
+    QCOMPARE(hexPairToByte(u'F', u'b'), quint8(0xFB));
+    QCOMPARE(hexPairToByte(u'r', u'3'), quint8((255 * 16 + 3) & 0xFF));
 }
 
 void TestFrames::requests_data()
@@ -120,7 +120,7 @@ void TestFrames::requests_data()
     Request bmo = bmn;
     bmo.omitLeader = true;
     QByteArray tail = QByteArray::fromHex("0300000001");
-    const quint16 crc = Crc16(QByteArray::fromHex("030000000100").constData(), 6);
+    const quint16 crc = crc16(QByteArray::fromHex("030000000100").constData(), 6);
     tail.append(char(crc & 0xFF));
     tail.append(char(crc >> 8));
     QTest::newRow("by number: modbus without address") << bmo << tail << 7;

@@ -87,8 +87,8 @@ void TestIdentification::catalogue_data()
 {
     QTest::addColumn<int>("code");
     QTest::addColumn<qint64>("ident");
-    QTest::addColumn<QString>("live");   // TypeNameOf with the drive answering ident
-    QTest::addColumn<QString>("stored"); // TypeNameOfStored
+    QTest::addColumn<QString>("live");   // typeNameOf with the drive answering ident
+    QTest::addColumn<QString>("stored"); // typeNameOfStored
     QTest::newRow("plain code") << 21 << qint64(0) << "QRA1" << "QRA1";
     QTest::newRow("shared code, 1") << 33 << qint64(1) << "QRC5" << "QRC5";
     QTest::newRow("shared code, 2") << 33 << qint64(2) << "QRC5E" << "QRC5E";
@@ -105,15 +105,15 @@ void TestIdentification::catalogue()
     QFETCH(QString, stored);
     const DriveIdentity id(builtDataDir() + QStringLiteral("/dat/Inverter.ini"));
     QStringList asked;
-    QCOMPARE(id.TypeNameOf(code, [&](const QString &no) -> std::optional<qint64> {
+    QCOMPARE(id.typeNameOf(code, [&](const QString &no) -> std::optional<qint64> {
         asked << no;
         return ident;
     }),
              live);
     QCOMPARE(asked, code == 33 ? QStringList{"0099"} : QStringList{});
-    QCOMPARE(id.TypeNameOfStored(code, ident), stored);
-    QCOMPARE(id.FormNameOf(QStringLiteral("QRA1"), 11), QStringLiteral("-4015"));
-    QCOMPARE(id.FormNameOf(QStringLiteral("QRA1"), 99), QStringLiteral("Err."));
+    QCOMPARE(id.typeNameOfStored(code, ident), stored);
+    QCOMPARE(id.formNameOf(QStringLiteral("QRA1"), 11), QStringLiteral("-4015"));
+    QCOMPARE(id.formNameOf(QStringLiteral("QRA1"), 99), QStringLiteral("Err."));
 }
 
 void TestIdentification::identify_data()
@@ -162,8 +162,8 @@ void TestIdentification::identify()
     useSettings("Commport=0\nBaudrate=4\nParity=1\nPrtocol=0\nDelay=300\n");
     m_comm->setFixedPorts({d->slavePath()});
     TypeSelection selection(m_env->state, m_env->lang, m_env->prompter, m_comm.get());
-    QVERIFY(selection.FormCreate());
-    selection.FormClose();
+    QVERIFY(selection.build());
+    selection.confirm();
     const InverterChoice &c = m_env->state.choice;
     QCOMPARE(c.typeName + u'(' + c.cpuCode + u')' + c.formName, chosen);
     const QStringList shown = m_env->prompter.texts();
@@ -187,10 +187,10 @@ void TestIdentification::noDriveTakesTheFirstEntries()
     useSettings("Baudrate=5\nParity=2\nPrtocol=1\nDelay=30\n");
     m_comm->setFixedPorts({d->slavePath()});
     TypeSelection selection(m_env->state, m_env->lang, m_env->prompter, m_comm.get());
-    QVERIFY(selection.FormCreate());
+    QVERIFY(selection.build());
     QCOMPARE(int(selection.lastIdentification().outcome), int(TypeSelection::Identification::Outcome::NoDrive));
-    selection.FormClose();
-    QCOMPARE(m_env->state.choice.typeName, selection.I_TypeForm.first());
+    selection.confirm();
+    QCOMPARE(m_env->state.choice.typeName, selection.types.first());
     const Settings &s = m_env->state.settings;
     QCOMPARE(s.readInteger(QStringLiteral("Comms"), QStringLiteral("Baudrate"), -1), 3);
     QCOMPARE(s.readInteger(QStringLiteral("Comms"), QStringLiteral("Parity"), -1), 1);
@@ -206,17 +206,17 @@ void TestIdentification::probeSecondPort()
                              VirtualDrive::Protocol::Modbus);
     QVERIFY(quiet && target);
     useSettings("Delay=100\n");
-    m_comm->LoadSettings();
+    m_comm->loadSettings();
     m_comm->setFixedPorts({quiet->slavePath(), target->slavePath()}); // two ports, whatever the machine has
-    m_comm->DetectPorts();
+    m_comm->detectPorts();
     const int first = int(m_comm->ports().indexOf(quiet->slavePath()));
     const int second = int(m_comm->ports().indexOf(target->slavePath()));
     QVERIFY(first >= 0 && second == first + 1);
-    m_comm->settings.commport = first;
+    m_comm->settings.portIndex = first;
     DriveProbe probe(*m_comm);
     QList<QPair<QString, int>> tried;
     probe.onTry = [&](const QString &port, int row) { tried.append({port, row}); };
-    const DriveProbe::Result r = probe.ProbeDrive();
+    const DriveProbe::Result r = probe.probe();
     QVERIFY(r.found);
     QCOMPARE(r.portIndex, second);
     QCOMPARE(r.baudIndex, 4);
@@ -239,34 +239,34 @@ void TestIdentification::specialSetupWarnsOncePerTable()
                   QStringLiteral("-2004"));
     m_env->state.settings.load(m_tmp.filePath(QStringLiteral("DXK740R.ini")));
     QCOMPARE(m_env->loader().loadAll(), ParameterLoader::Result::Ok);
-    m_comm->LoadSettings();
-    m_comm->DetectPorts();
-    m_comm->settings.commport = int(m_comm->ports().indexOf(d->slavePath()));
-    m_comm->ParaTableAct = true;
-    m_comm->DrvChkAct = true;
-    m_comm->CheckSpecialSetup();
-    const QString warning = m_env->lang.Message(100) + QStringLiteral("\n\n") + m_env->lang.Message(102) + u'\n'
-                            + m_env->lang.Message(103);
+    m_comm->loadSettings();
+    m_comm->detectPorts();
+    m_comm->settings.portIndex = int(m_comm->ports().indexOf(d->slavePath()));
+    m_comm->tableActive = true;
+    m_comm->specialCheckPending = true;
+    m_comm->checkSpecialSetup();
+    const QString warning = m_env->lang.message(100) + QStringLiteral("\n\n") + m_env->lang.message(102) + u'\n'
+                            + m_env->lang.message(103);
     QCOMPARE(m_env->prompter.texts(), QStringList{warning});
-    QVERIFY(m_comm->SpDrv1);
-    QVERIFY(m_comm->DrvChkd);
+    QVERIFY(m_comm->speciallySetUp);
+    QVERIFY(m_comm->specialWarningShown);
     QVERIFY(!m_comm->transferCommandsEnabled());
     QVERIFY(m_comm->keypadCommandsEnabled());
     // The next transfer command: no second warning, still set up specially.
-    m_comm->CheckSpecialSetup();
+    m_comm->checkSpecialSetup();
     QCOMPARE(m_env->prompter.texts().size(), 1);
-    QVERIFY(m_comm->SpDrv1);
+    QVERIFY(m_comm->speciallySetUp);
     // A new table warns again; a drive set back is free again.
-    m_comm->DrvChkAct = true;
-    m_comm->DrvChkd = false;
+    m_comm->specialCheckPending = true;
+    m_comm->specialWarningShown = false;
     QVERIFY(d->setValue(QStringLiteral("0999"), 5));
-    m_comm->CheckSpecialSetup();
+    m_comm->checkSpecialSetup();
     QCOMPARE(m_env->prompter.texts().size(), 2);
-    QVERIFY(m_env->prompter.texts().last().startsWith(m_env->lang.Message(100) + u'\n' + m_env->lang.Message(101)));
+    QVERIFY(m_env->prompter.texts().last().startsWith(m_env->lang.message(100) + u'\n' + m_env->lang.message(101)));
     QVERIFY(d->setValue(QStringLiteral("0998"), 1));
     QVERIFY(d->setValue(QStringLiteral("0999"), 2));
-    m_comm->CheckSpecialSetup();
-    QVERIFY(!m_comm->SpDrv1);
+    m_comm->checkSpecialSetup();
+    QVERIFY(!m_comm->speciallySetUp);
     QVERIFY(m_comm->transferCommandsEnabled());
 }
 
@@ -289,19 +289,19 @@ void TestIdentification::typeFormCheck()
                   QStringLiteral("-2004"));
     useSettings(("Ports=" + d->slavePath() + "\nBaudrate=4\nParity=1\nDelay=100\n").toUtf8());
     QCOMPARE(m_env->loader().loadAll(), ParameterLoader::Result::Ok);
-    m_comm->LoadSettings();
-    m_comm->DetectPorts();
-    m_comm->settings.commport = int(m_comm->ports().indexOf(d->slavePath()));
-    QCOMPARE(m_comm->OpenPort(), 0);
-    QCOMPARE(m_comm->CheckTypeForm(), notes.isEmpty());
+    m_comm->loadSettings();
+    m_comm->detectPorts();
+    m_comm->settings.portIndex = int(m_comm->ports().indexOf(d->slavePath()));
+    QCOMPARE(m_comm->openPort(), 0);
+    QCOMPARE(m_comm->checkTypeForm(), notes.isEmpty());
     if (notes.isEmpty()) {
         QVERIFY(m_env->prompter.shown().isEmpty());
         return;
     }
     const QString text = m_env->prompter.texts().value(0);
-    QVERIFY(text.startsWith(m_env->lang.Message(79)));
+    QVERIFY(text.startsWith(m_env->lang.message(79)));
     for (const QString &n : notes)
-        QVERIFY2(text.contains(m_env->lang.Message(n.toInt())), qPrintable(text));
+        QVERIFY2(text.contains(m_env->lang.message(n.toInt())), qPrintable(text));
 }
 
 void TestIdentification::cli_data()

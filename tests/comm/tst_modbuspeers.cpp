@@ -127,7 +127,7 @@ void TestModbusPeers::init()
     m_tr = std::make_unique<Transaction>(*m_link, m_clock, m_store);
     m_tr->protocol = Frames::Protocol::Modbus;
     m_tr->CommTimeout = 1000;
-    m_tr->FrameGap = 2;
+    m_tr->frameGap = 2;
 }
 
 void TestModbusPeers::configure(int unit)

@@ -94,13 +94,13 @@ private:
 
 QByteArray withSum(QByteArray b)
 {
-    b.append(char(Frames::SumCheck(b, int(b.size()) - 1)));
+    b.append(char(Frames::sumCheck(b, int(b.size()) - 1)));
     return b;
 }
 
 QByteArray withCrc(QByteArray b)
 {
-    const quint16 crc = Frames::Crc16(b.constData(), b.size());
+    const quint16 crc = Frames::crc16(b.constData(), b.size());
     b.append(char(crc & 0xFF));
     b.append(char(crc >> 8));
     return b;
@@ -202,13 +202,13 @@ void TestTransaction::modbusExceptionEndsTheWait()
 void TestTransaction::modbusQuietTime()
 {
     m_tr->protocol = Frames::Protocol::Modbus;
-    m_tr->FrameGap = 6;
+    m_tr->frameGap = 6;
     m_link->answer = [&](const QByteArray &) {
         return QList<FakeLink::Piece>{{1, withCrc(QByteArray::fromHex("fb03020015"))}};
     };
     QCOMPARE(m_tr->Exchange(1, QString(), 'R'), 21u);
     QVERIFY(m_clock->sleeps.isEmpty());
-    // The next request comes only after more than FrameGap ms of silence.
+    // The next request comes only after more than frameGap ms of silence.
     m_clock->now += 2;
     m_tr->Exchange(1, QString(), 'R');
     QCOMPARE(m_clock->sleeps, QList<int>{5});

@@ -73,9 +73,9 @@ void TestConfigFile::init()
 void TestConfigFile::setValues(const QMap<QString, QString> &values)
 {
     for (auto it = values.begin(); it != values.end(); ++it) {
-        const int i = m_env->store.IndexOfComNo(it.key());
+        const int i = m_env->store.indexOfComNo(it.key());
         QVERIFY2(i >= 0, qPrintable(it.key()));
-        m_env->store.setVal(i, UP::Value, it.value());
+        m_env->store.setVal(i, Val::Value, it.value());
     }
 }
 
@@ -146,8 +146,8 @@ void TestConfigFile::sameStoreSameBytes()
 {
     const QString a = m_tree->filePath(QStringLiteral("a.cfg"));
     const QString b = m_tree->filePath(QStringLiteral("b.cfg"));
-    QVERIFY(m_file->WriteConfigFile(a));
-    QVERIFY(m_file->WriteConfigFile(b));
+    QVERIFY(m_file->writeConfig(a));
+    QVERIFY(m_file->writeConfig(b));
     QCOMPARE(m_tree->read(QStringLiteral("a.cfg")), m_tree->read(QStringLiteral("b.cfg")));
     QVERIFY(m_tree->read(QStringLiteral("a.cfg")).endsWith("-->\n"));
 }
@@ -173,30 +173,30 @@ void TestConfigFile::roundTripOnSampleData()
     ParameterStore &s = env.store;
     // Every value that fits the format, other than the identification ones.
     for (int i = 0; i < s.count(); ++i) {
-        const QString no = s.def(i, Para::ComNo);
+        const QString no = s.def(i, Def::ComNo);
         if (no == QLatin1String("0099") || no == QLatin1String("0998") || no == QLatin1String("0999"))
             continue;
-        s.setVal(i, UP::Value, QString::number((i * 37) % 0xFFFF));
+        s.setVal(i, Val::Value, QString::number((i * 37) % 0xFFFF));
     }
     ParameterFile writer(env.state, env.lang, env.prompter, s);
     const QString path = m_tree->filePath(QStringLiteral("round.cfg"));
-    QVERIFY(writer.WriteConfigFile(path));
+    QVERIFY(writer.writeConfig(path));
 
     LoadEnv other;
     other.choose(builtDataDir(), QStringLiteral("English"), type, cpu, form);
     QCOMPARE(other.loader().loadAll(), ParameterLoader::Result::Ok);
     ParameterFile reader(other.state, other.lang, other.prompter, other.store);
-    QCOMPARE(reader.ReadParameterFile(path), Result::Opened);
+    QCOMPARE(reader.read(path), Result::Opened);
     QCOMPARE(other.prompter.texts(), QStringList());
     QCOMPARE(reader.fileType(), type);
     QCOMPARE(reader.fileForm(), form);
     QCOMPARE(reader.fileCpu(), cpu);
     int carried = 0;
     for (int i = 0; i < s.count(); ++i) {
-        const QString no = s.def(i, Para::ComNo);
+        const QString no = s.def(i, Def::ComNo);
         const bool inFile = no.at(0).isDigit() || no.at(0) == u'A' || no.at(0) == u'C';
-        const QString expected = inFile ? s.val(i, UP::Value) : other.store.ResolveDefault(no);
-        QCOMPARE(other.store.val(i, UP::Value), expected);
+        const QString expected = inFile ? s.val(i, Val::Value) : other.store.resolveDefault(no);
+        QCOMPARE(other.store.val(i, Val::Value), expected);
         carried += inFile;
     }
     QVERIFY(carried > 200);
@@ -230,12 +230,12 @@ void TestConfigFile::identification()
     QVERIFY(text.contains(QLatin1String("00990001")));
     text.replace(QLatin1String("00990001"), entry0099);
     m_tree->write(QStringLiteral("id.cfg"), text.toUtf8());
-    QCOMPARE(int(file.ReadParameterFile(m_tree->filePath(QStringLiteral("id.cfg")))), result);
+    QCOMPARE(int(file.read(m_tree->filePath(QStringLiteral("id.cfg")))), result);
     QCOMPARE(env.state.choice.typeName, chosen);
     if (firstText.isEmpty())
         QCOMPARE(env.prompter.texts(), QStringList());
     else
-        QCOMPARE(env.prompter.texts().value(0), env.lang.Message(10) + u'\n' + firstText + env.lang.Message(87));
+        QCOMPARE(env.prompter.texts().value(0), env.lang.message(10) + u'\n' + firstText + env.lang.message(87));
 }
 
 void TestConfigFile::refusals_data()
@@ -279,9 +279,9 @@ void TestConfigFile::refusals()
     setValues({{"0003", "77"}});
     if (answer >= 0)
         m_env->prompter.queueAnswer(Prompter::Answer(answer));
-    QCOMPARE(int(m_file->ReadParameterFile(m_tree->filePath(QStringLiteral("r.cfg")))), result);
+    QCOMPARE(int(m_file->read(m_tree->filePath(QStringLiteral("r.cfg")))), result);
     QCOMPARE(m_env->prompter.texts().value(0), text);
-    QCOMPARE(m_env->store.val(3, UP::Value), value3);
+    QCOMPARE(m_env->store.val(3, Val::Value), value3);
 }
 
 void TestConfigFile::badEntriesCostOnlyThemselves()
@@ -307,8 +307,8 @@ void TestConfigFile::badEntriesCostOnlyThemselves()
     QCOMPARE(got, (QStringList{"0001=500", "0005=150", "C105=300"}));
 
     m_tree->write(QStringLiteral("other.cfg"), (lines.join(u'\n') + u'\n').toUtf8());
-    QCOMPARE(m_file->ReadParameterFile(m_tree->filePath(QStringLiteral("other.cfg"))), Result::Opened);
-    QCOMPARE(m_env->store.val(m_env->store.IndexOfComNo(QStringLiteral("C105")), UP::Value), QStringLiteral("300"));
+    QCOMPARE(m_file->read(m_tree->filePath(QStringLiteral("other.cfg"))), Result::Opened);
+    QCOMPARE(m_env->store.val(m_env->store.indexOfComNo(QStringLiteral("C105")), Val::Value), QStringLiteral("300"));
     QCOMPARE(m_file->openedCaption(QStringLiteral("other.cfg")),
              QStringLiteral("DXK740R QRT1-2004 (CPU Ver.V010) M2other.cfg (QRT1-2004)"));
 }

@@ -54,13 +54,13 @@ QString TestConvertCli::writeDxk(const QString &name, const QString &form, const
 void TestConvertCli::roundTripThroughConfiguration()
 {
     ParameterStore &s = m_env->store;
-    s.setVal(s.IndexOfComNo(QStringLiteral("0001")), UP::Value, QStringLiteral("321"));
-    const int a = s.IndexOfComNo(QStringLiteral("A001"));
+    s.setVal(s.indexOfComNo(QStringLiteral("0001")), Val::Value, QStringLiteral("321"));
+    const int a = s.indexOfComNo(QStringLiteral("A001"));
     QVERIFY(a >= 0);
-    s.setVal(a, UP::Value, QStringLiteral("4660"));
+    s.setVal(a, Val::Value, QStringLiteral("4660"));
     ParameterFile file(m_env->state, m_env->lang, m_env->prompter, s);
     const QString dxk = m_tree->filePath(QStringLiteral("in.dxk"));
-    QVERIFY(file.WriteParameterFile(dxk, false));
+    QVERIFY(file.write(dxk, false));
     const QString cfg = m_tree->filePath(QStringLiteral("mid.cfg"));
     const QString back = m_tree->filePath(QStringLiteral("back.dxk"));
     QString err;
@@ -74,9 +74,9 @@ void TestConvertCli::roundTripThroughConfiguration()
                  QStringLiteral("-4037"));
     QCOMPARE(other.loader().loadAll(), ParameterLoader::Result::Ok);
     ParameterFile reader(other.state, other.lang, other.prompter, other.store);
-    QCOMPARE(reader.ReadParameterFile(back), ParameterFile::Result::Opened);
-    QCOMPARE(other.store.val(other.store.IndexOfComNo(QStringLiteral("0001")), UP::Value), QStringLiteral("321"));
-    QCOMPARE(other.store.val(other.store.IndexOfComNo(QStringLiteral("A001")), UP::Value), QStringLiteral("4660"));
+    QCOMPARE(reader.read(back), ParameterFile::Result::Opened);
+    QCOMPARE(other.store.val(other.store.indexOfComNo(QStringLiteral("0001")), Val::Value), QStringLiteral("321"));
+    QCOMPARE(other.store.val(other.store.indexOfComNo(QStringLiteral("A001")), Val::Value), QStringLiteral("4660"));
 }
 
 void TestConvertCli::tableCsv()
@@ -123,7 +123,7 @@ void TestConvertCli::questions()
     QCOMPARE(run(options + QStringList{dxk, out}, &err), status);
     QCOMPARE(QFile::exists(out), status == 0);
     if (message > 0)
-        QVERIFY2(err.contains(m_env->lang.Message(message)), qPrintable(err));
+        QVERIFY2(err.contains(m_env->lang.message(message)), qPrintable(err));
     if (status == 0)
         QVERIFY(m_tree->read(QStringLiteral("out.dxk")).contains("\r\n0001,321,"));
 }

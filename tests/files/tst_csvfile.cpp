@@ -37,10 +37,10 @@ void TestCsvFile::init()
     fillStore(m_store, {QStringLiteral("0001,0,500,\"Max, freq\",F01,Hz,2,0,0,4000,0,100,#.#,10,,0,1"),
                         QStringLiteral("0002,0,255,Mask,F02,,2,0,0,65535,0,0,#,1,,0,0"),
                         QStringLiteral("0003,0,7,Count,F03,,2,0,0,99,0,0,#,1,,0,0")});
-    m_store.setDef(1, Para::FTitle, QStringLiteral("Say \"hi\""));
+    m_store.setDef(1, Def::FTitle, QStringLiteral("Say \"hi\""));
     m_conv = std::make_unique<ValueConversion>(m_store);
     m_model = std::make_unique<ParameterTableModel>(m_store, *m_conv, m_lang, m_prompter, m_state);
-    m_model->ResetTable();
+    m_model->resetTable();
 }
 
 void TestCsvFile::pictureOfTheTable_data()
@@ -65,17 +65,17 @@ void TestCsvFile::pictureOfTheTable()
 {
     QFETCH(bool, comma);
     QFETCH(QByteArray, expected);
-    m_conv->DecimalComma = comma;
-    m_store.setVal(1, UP::HexIndex, QStringLiteral("1"));
-    m_model->FillTable();
+    m_conv->decimalComma = comma;
+    m_store.setVal(1, Val::HexIndex, QStringLiteral("1"));
+    m_model->fillTable();
     QCOMPARE(CsvFile::toBytes(*m_model, comma), expected);
 }
 
 void TestCsvFile::onlyTheRowsShown()
 {
-    m_store.setVal(2, UP::Value, QStringLiteral("8"));
-    m_model->FillTable();
-    m_model->PopChgDispClick();
+    m_store.setVal(2, Val::Value, QStringLiteral("8"));
+    m_model->fillTable();
+    m_model->toggleChangedOnly();
     const QList<QByteArray> lines = CsvFile::toBytes(*m_model, false).split('\n');
     QCOMPARE(lines.size(), 3); // header, the changed row, and the empty rest after the last CR LF
     QVERIFY(lines.at(1).startsWith("F03,0003,Count,       8,"));
@@ -85,10 +85,10 @@ void TestCsvFile::onlyTheRowsShown()
 void TestCsvFile::writesWhole()
 {
     const QString path = m_tree->filePath(QStringLiteral("table.csv"));
-    QVERIFY(CsvFile::WriteCsvFile(*m_model, path, false));
+    QVERIFY(CsvFile::write(*m_model, path, false));
     QCOMPARE(m_tree->read(QStringLiteral("table.csv")), CsvFile::toBytes(*m_model, false));
     QString error;
-    QVERIFY(!CsvFile::WriteCsvFile(*m_model, m_tree->filePath(QStringLiteral("no/such/dir.csv")), false, &error));
+    QVERIFY(!CsvFile::write(*m_model, m_tree->filePath(QStringLiteral("no/such/dir.csv")), false, &error));
     QVERIFY(!error.isEmpty());
 }
 

@@ -43,7 +43,7 @@ void TestFileCommands::init()
     QCOMPARE(m_env->loader().loadAll(), ParameterLoader::Result::Ok);
     m_conv = std::make_unique<ValueConversion>(m_env->store);
     m_table = std::make_unique<ParameterTableModel>(m_env->store, *m_conv, m_env->lang, m_env->prompter, m_env->state);
-    m_table->ResetTable();
+    m_table->resetTable();
     m_options = std::make_unique<EnvironmentOptions>();
     m_files = std::make_unique<FileCommands>(m_env->state, m_env->lang, m_env->prompter, m_env->store, *m_table,
                                              *m_options);
@@ -60,7 +60,7 @@ void TestFileCommands::offerConfiguration(bool on)
 void TestFileCommands::saveWithoutTarget()
 {
     QVERIFY(!m_files->saveEnabled());
-    m_files->ParaSaveOverWriteClick();
+    m_files->saveFile();
     QCOMPARE(m_env->prompter.texts(), QStringList{"M16"});
     QVERIFY(QDir(m_tree->path()).entryList({"*.dxk", "*.cfg"}, QDir::Files).isEmpty());
 }
@@ -88,7 +88,7 @@ void TestFileCommands::saveAs()
     QFETCH(bool, target);
     QSignalSpy captions(m_files.get(), &FileCommands::captionChanged);
     m_env->prompter.queueFile(m_tree->filePath(typed), filter);
-    m_files->ParaSaveChangeNameClick();
+    m_files->saveFileAs();
     const Prompter::FileRequest &asked = m_env->prompter.fileRequests().value(0);
     QCOMPARE(asked.title, QStringLiteral("Save As"));
     QCOMPARE(asked.directory, m_tree->path());
@@ -101,7 +101,7 @@ void TestFileCommands::saveAs()
         QCOMPARE(m_files->caption(), QStringLiteral("DXK740R QRT1-2004 (CPU Ver.V010) M2") + written);
         // The next Save As starts from the filter of this file.
         m_env->prompter.queueFile(QString());
-        m_files->ParaSaveChangeNameClick();
+        m_files->saveFileAs();
         QCOMPARE(m_env->prompter.fileRequests().value(1).filterIndex, written.endsWith(QLatin1String(".cfg")) ? 2 : 0);
     }
     m_files->resetForNew();
@@ -113,27 +113,27 @@ void TestFileCommands::saveOfAConfigurationAsksForTheName()
 {
     const QString cfg = m_tree->filePath(QStringLiteral("drive.cfg"));
     m_env->prompter.queueFile(cfg, 2);
-    m_files->ParaSaveChangeNameClick();
+    m_files->saveFileAs();
     QVERIFY(m_files->saveEnabled());
     m_tree->remove(QStringLiteral("drive.cfg"));
 
     m_env->prompter.queueFile(QString()); // cancelled
-    m_files->ParaSaveOverWriteClick();
+    m_files->saveFile();
     QCOMPARE(m_env->prompter.fileRequests().size(), 2);
     QCOMPARE(m_env->prompter.fileRequests().at(1).filterIndex, 2);
     QCOMPARE(m_env->prompter.fileRequests().at(1).fileName, QStringLiteral("drive.cfg"));
     QVERIFY(!QFile::exists(cfg));
 
     m_env->prompter.queueFile(m_tree->filePath(QStringLiteral("again")), 2);
-    m_files->ParaSaveOverWriteClick();
+    m_files->saveFile();
     QVERIFY(m_tree->read(QStringLiteral("again.cfg")).startsWith("<?xml"));
     QCOMPARE(m_files->target(), m_tree->filePath(QStringLiteral("again.cfg")));
 
     // A parameter file is saved over without a dialog.
     m_env->prompter.queueFile(m_tree->filePath(QStringLiteral("p.dxk")), 0);
-    m_files->ParaSaveChangeNameClick();
-    m_env->store.setVal(1, UP::Value, QStringLiteral("612"));
-    m_files->ParaSaveOverWriteClick();
+    m_files->saveFileAs();
+    m_env->store.setVal(1, Val::Value, QStringLiteral("612"));
+    m_files->saveFile();
     QCOMPARE(m_env->prompter.fileRequests().size(), 4);
     QVERIFY(m_tree->read(QStringLiteral("p.dxk")).contains("\r\n0001,612,"));
 }
@@ -142,7 +142,7 @@ void TestFileCommands::failedSaveIsReported()
 {
     m_tree->write(QStringLiteral("locked/keep.txt"), "x");
     m_env->prompter.queueFile(m_tree->filePath(QStringLiteral("locked")) + QStringLiteral("/missing/p.dxk"), 0);
-    m_files->ParaSaveChangeNameClick();
+    m_files->saveFileAs();
     QCOMPARE(m_env->prompter.shown().size(), 1);
     QCOMPARE(m_env->prompter.shown().at(0).icon, Prompter::Icon::Error);
     QVERIFY(m_env->prompter.texts().at(0).contains(QLatin1String("p.dxk")));
@@ -151,17 +151,17 @@ void TestFileCommands::failedSaveIsReported()
 
 void TestFileCommands::openSetsTargetAndCaption()
 {
-    m_env->store.setVal(1, UP::Value, QStringLiteral("450"));
+    m_env->store.setVal(1, Val::Value, QStringLiteral("450"));
     ParameterFile file(m_env->state, m_env->lang, m_env->prompter, m_env->store);
     QVERIFY(QDir().mkpath(m_tree->filePath(QStringLiteral("sub"))));
-    QVERIFY(file.WriteParameterFile(m_tree->filePath(QStringLiteral("sub/a.dxk")), false));
-    m_env->store.setVal(1, UP::Value, QStringLiteral("500"));
+    QVERIFY(file.write(m_tree->filePath(QStringLiteral("sub/a.dxk")), false));
+    m_env->store.setVal(1, Val::Value, QStringLiteral("500"));
     QSignalSpy opened(m_files.get(), &FileCommands::parametersOpened);
     m_env->prompter.queueFile(m_tree->filePath(QStringLiteral("sub/a.dxk")));
-    m_files->ParaOpenClick();
+    m_files->openFile();
     QCOMPARE(m_env->prompter.fileRequests().at(0).title, QStringLiteral("Open"));
     QCOMPARE(opened.size(), 1);
-    QCOMPARE(m_env->store.val(1, UP::Value), QStringLiteral("450"));
+    QCOMPARE(m_env->store.val(1, Val::Value), QStringLiteral("450"));
     QCOMPARE(m_table->text(1, ParameterTableModel::SetValue).trimmed(), QStringLiteral("45.0"));
     QCOMPARE(m_env->state.loadDir, m_tree->filePath(QStringLiteral("sub")));
     QCOMPARE(m_env->state.loadFileName, QStringLiteral("a.dxk"));
@@ -173,12 +173,12 @@ void TestFileCommands::droppedConfigurationIsRefused()
 {
     ParameterFile file(m_env->state, m_env->lang, m_env->prompter, m_env->store);
     const QString cfg = m_tree->filePath(QStringLiteral("d.cfg"));
-    QVERIFY(file.WriteConfigFile(cfg));
+    QVERIFY(file.writeConfig(cfg));
     m_files->openDropped(cfg);
     QCOMPARE(m_env->prompter.texts(), QStringList{"M68"});
     QVERIFY(!m_files->saveEnabled());
     m_env->prompter.queueFile(cfg);
-    m_files->ParaOpenClick();
+    m_files->openFile();
     QVERIFY(m_files->saveEnabled());
 }
 

@@ -53,8 +53,8 @@ QString TestParameterFile::write(const QString &name, const QStringList &lines)
 void TestParameterFile::writesTheLayout()
 {
     ParameterStore &s = m_env->store;
-    s.setVal(1, UP::Value, QStringLiteral("600"));
-    s.setVal(1, UP::SelectIndex, QStringLiteral("1"));
+    s.setVal(1, Val::Value, QStringLiteral("600"));
+    s.setVal(1, Val::SelectIndex, QStringLiteral("1"));
     const QByteArray bytes = m_file->toBytes(false);
     const QList<QByteArray> lines = bytes.split('\n');
     QCOMPARE(lines.value(0), QByteArray("###\r"));
@@ -74,30 +74,30 @@ void TestParameterFile::writesTheLayout()
 void TestParameterFile::roundTrip()
 {
     ParameterStore &s = m_env->store;
-    s.setVal(1, UP::Value, QStringLiteral("600"));
-    s.setVal(2, UP::BlindIndex, QStringLiteral("1"));
-    s.setVal(3, UP::Value, QStringLiteral("-7"));
+    s.setVal(1, Val::Value, QStringLiteral("600"));
+    s.setVal(2, Val::BlindIndex, QStringLiteral("1"));
+    s.setVal(3, Val::Value, QStringLiteral("-7"));
     s.hasComment = true;
     s.comment = QStringLiteral("Pump 3, line \"B\"");
-    s.BlindActive = 1;
-    s.BlindCount = 1;
+    s.blindActive = 1;
+    s.blindCount = 1;
     const QString path = m_tree->filePath(QStringLiteral("pump.dxk"));
-    QVERIFY(m_file->WriteParameterFile(path, false));
+    QVERIFY(m_file->write(path, false));
     LoadEnv other;
     other.choose(m_tree->path(), QStringLiteral("English"), QStringLiteral("QRT1"), QStringLiteral("V010"),
                  QStringLiteral("-2004"));
     QCOMPARE(other.loader().loadAll(), ParameterLoader::Result::Ok);
     ParameterFile reader(other.state, other.lang, other.prompter, other.store);
-    QCOMPARE(reader.ReadParameterFile(path), Result::Opened);
+    QCOMPARE(reader.read(path), Result::Opened);
     QVERIFY(other.prompter.shown().isEmpty());
     for (int i = 0; i < s.count(); ++i)
-        QCOMPARE(other.store.val(i, UP::Value), s.val(i, UP::Value));
-    QCOMPARE(other.store.val(2, UP::BlindIndex), QStringLiteral("1"));
-    QCOMPARE(other.store.val(1, UP::ChangeIndex), QStringLiteral("1"));
-    QCOMPARE(other.store.val(0, UP::ChangeIndex), QStringLiteral("0"));
+        QCOMPARE(other.store.val(i, Val::Value), s.val(i, Val::Value));
+    QCOMPARE(other.store.val(2, Val::BlindIndex), QStringLiteral("1"));
+    QCOMPARE(other.store.val(1, Val::ChangeIndex), QStringLiteral("1"));
+    QCOMPARE(other.store.val(0, Val::ChangeIndex), QStringLiteral("0"));
     QCOMPARE(other.store.comment, s.comment);
-    QCOMPARE(other.store.BlindActive, 1);
-    QCOMPARE(other.store.BlindCount, 1);
+    QCOMPARE(other.store.blindActive, 1);
+    QCOMPARE(other.store.blindCount, 1);
     QCOMPARE(reader.openedCaption(QStringLiteral("pump.dxk")),
              QStringLiteral("DXK740R QRT1-2004 (CPU Ver.V010) M2pump.dxk (QRT1-2004)"));
 }
@@ -105,20 +105,20 @@ void TestParameterFile::roundTrip()
 void TestParameterFile::changedOnly()
 {
     ParameterStore &s = m_env->store;
-    s.setVal(1, UP::Value, QStringLiteral("600"));
-    s.MarkChanged(QStringLiteral("0001"), QStringLiteral("600"));
-    s.setVal(5, UP::BlindIndex, QStringLiteral("1"));
+    s.setVal(1, Val::Value, QStringLiteral("600"));
+    s.markChanged(QStringLiteral("0001"), QStringLiteral("600"));
+    s.setVal(5, Val::BlindIndex, QStringLiteral("1"));
     const QString path = m_tree->filePath(QStringLiteral("changed.dxk"));
-    QVERIFY(m_file->WriteParameterFile(path, true));
+    QVERIFY(m_file->write(path, true));
     const QList<QByteArray> lines = m_tree->read(QStringLiteral("changed.dxk")).split('\n');
     QCOMPARE(lines.size(), 8 + 2 + 1);
     QCOMPARE(lines.value(8), QByteArray("0001,600,0,0\r"));
     QCOMPARE(lines.value(9), QByteArray("0005,150,0,1\r"));
     // Reopened, everything else takes its default.
-    s.setVal(3, UP::Value, QStringLiteral("77"));
-    QCOMPARE(m_file->ReadParameterFile(path), Result::Opened);
-    QCOMPARE(s.val(3, UP::Value), QStringLiteral("26"));
-    QCOMPARE(s.val(1, UP::Value), QStringLiteral("600"));
+    s.setVal(3, Val::Value, QStringLiteral("77"));
+    QCOMPARE(m_file->read(path), Result::Opened);
+    QCOMPARE(s.val(3, Val::Value), QStringLiteral("26"));
+    QCOMPARE(s.val(1, Val::Value), QStringLiteral("600"));
 }
 
 void TestParameterFile::markers_data()
@@ -136,18 +136,18 @@ void TestParameterFile::markers()
     QFETCH(QStringList, data);
     QFETCH(QString, refusal);
     const QString path = write(QStringLiteral("m.dxk"), QStringList{"###", "QRT1", "-2004", "V010", "English", "x", "0", "0"} + data);
-    m_env->store.setVal(3, UP::Value, QStringLiteral("77"));
-    const Result r = m_file->ReadParameterFile(path);
+    m_env->store.setVal(3, Val::Value, QStringLiteral("77"));
+    const Result r = m_file->read(path);
     if (refusal.isEmpty()) {
         QCOMPARE(r, Result::Opened);
         return;
     }
     QCOMPARE(r, Result::Refused);
     QCOMPARE(m_env->prompter.texts(), QStringList{refusal});
-    QCOMPARE(m_env->store.val(3, UP::Value), QStringLiteral("77")); // nothing changed
+    QCOMPARE(m_env->store.val(3, Val::Value), QStringLiteral("77")); // nothing changed
     // A dropped file is not checked for the markers.
     m_env->prompter.clear();
-    QCOMPARE(m_file->ReadParameterFile(path, true), Result::Opened);
+    QCOMPARE(m_file->read(path, true), Result::Opened);
 }
 
 void TestParameterFile::otherInverter_data()
@@ -179,11 +179,11 @@ void TestParameterFile::otherInverter()
     QFETCH(QString, value3);
     const QString path = write(QStringLiteral("o.dxk"), {"###", type, form, cpu, "English", "No Comments.", "0", "0",
                                                          "0003,41,0,0", "0004,41,0,0", "0001,450,0,0"});
-    m_env->store.setVal(3, UP::Value, QStringLiteral("77"));
+    m_env->store.setVal(3, Val::Value, QStringLiteral("77"));
     if (answer >= 0)
         m_env->prompter.queueAnswer(Prompter::Answer(answer));
-    QCOMPARE(int(m_file->ReadParameterFile(path)), result);
-    QCOMPARE(m_env->store.val(3, UP::Value), value3);
+    QCOMPARE(int(m_file->read(path)), result);
+    QCOMPARE(m_env->store.val(3, Val::Value), value3);
     const QString first = m_env->prompter.texts().value(0);
     if (type != QLatin1String("QRT1"))
         QCOMPARE(first, QStringLiteral("M10\nQRX9-2004 (V010) M87"));
@@ -192,7 +192,7 @@ void TestParameterFile::otherInverter()
     else
         QCOMPARE(first, QStringLiteral("M15\n* QRT1-2004 (V011) M88"));
     if (result == int(Result::Opened))
-        QCOMPARE(m_env->store.val(1, UP::Value), QStringLiteral("450"));
+        QCOMPARE(m_env->store.val(1, Val::Value), QStringLiteral("450"));
 }
 
 void TestParameterFile::olderLayouts_data()
@@ -209,11 +209,11 @@ void TestParameterFile::olderLayouts()
     QFETCH(QStringList, lines);
     QFETCH(QString, comment);
     QFETCH(int, blind);
-    QCOMPARE(m_file->ReadParameterFile(write(QStringLiteral("old.dxk"), lines)), Result::Opened);
-    QCOMPARE(m_env->store.val(1, UP::Value), QStringLiteral("450"));
-    QCOMPARE(m_env->store.val(1, UP::SelectIndex), QStringLiteral("1"));
+    QCOMPARE(m_file->read(write(QStringLiteral("old.dxk"), lines)), Result::Opened);
+    QCOMPARE(m_env->store.val(1, Val::Value), QStringLiteral("450"));
+    QCOMPARE(m_env->store.val(1, Val::SelectIndex), QStringLiteral("1"));
     QCOMPARE(m_env->store.comment, comment);
-    QCOMPARE(m_env->store.BlindActive, blind);
+    QCOMPARE(m_env->store.blindActive, blind);
     QVERIFY(m_env->prompter.shown().isEmpty()); // "#" takes every value of another form
 }
 
@@ -221,13 +221,13 @@ void TestParameterFile::dataLines()
 {
     const QString path = write(QStringLiteral("d.dxk"), {"###", "QRT1", "-2004", "V010", "English", "No Comments.", "0", "0",
                                                          "0001,450", "0002,310,1,1", "", "0005,99,0,0"});
-    QCOMPARE(m_file->ReadParameterFile(path), Result::Opened);
+    QCOMPARE(m_file->read(path), Result::Opened);
     const ParameterStore &s = m_env->store;
-    QCOMPARE(s.val(1, UP::Value), QStringLiteral("450"));
-    QCOMPARE(s.val(1, UP::SelectIndex), QStringLiteral("0"));
-    QCOMPARE(s.val(1, UP::BlindIndex), QStringLiteral("0"));
-    QCOMPARE(s.val(2, UP::BlindIndex), QStringLiteral("1"));
-    QCOMPARE(s.val(5, UP::Value), QStringLiteral("150")); // after the empty line: not read
+    QCOMPARE(s.val(1, Val::Value), QStringLiteral("450"));
+    QCOMPARE(s.val(1, Val::SelectIndex), QStringLiteral("0"));
+    QCOMPARE(s.val(1, Val::BlindIndex), QStringLiteral("0"));
+    QCOMPARE(s.val(2, Val::BlindIndex), QStringLiteral("1"));
+    QCOMPARE(s.val(5, Val::Value), QStringLiteral("150")); // after the empty line: not read
     QVERIFY(!s.hasComment);
 }
 
@@ -259,21 +259,21 @@ void TestParameterFile::unknownNumber()
     const QString path = write(QStringLiteral("u.dxk"), {"###", "QRT1", "-2004", "V010", "English", "No Comments.", "0", "0",
                                                          "0001,450,0,0", badLine, "0002,310,0,0"});
     m_env->prompter.queueAnswer(Prompter::Answer(answer));
-    QCOMPARE(int(m_file->ReadParameterFile(path)), result);
+    QCOMPARE(int(m_file->read(path)), result);
     QCOMPARE(m_env->prompter.texts().value(0), question);
-    QCOMPARE(m_env->store.val(1, UP::Value), QStringLiteral("450"));
-    QCOMPARE(m_env->store.val(2, UP::Value), value2);
-    QCOMPARE(m_env->store.val(3, UP::Value), QStringLiteral("26"));
+    QCOMPARE(m_env->store.val(1, Val::Value), QStringLiteral("450"));
+    QCOMPARE(m_env->store.val(2, Val::Value), value2);
+    QCOMPARE(m_env->store.val(3, Val::Value), QStringLiteral("26"));
 }
 
 void TestParameterFile::notAParameterFile()
 {
-    QCOMPARE(m_file->ReadParameterFile(write(QStringLiteral("n.dxk"), {"hello", "x"})), Result::Refused);
+    QCOMPARE(m_file->read(write(QStringLiteral("n.dxk"), {"hello", "x"})), Result::Refused);
     QCOMPARE(m_env->prompter.texts(), QStringList{"M68"});
     // Recognised as a configuration file, but it holds no data.
-    QCOMPARE(m_file->ReadParameterFile(write(QStringLiteral("c.cfg"), {"<?xml?>", "<a>", "<b>", "<!-- Created By X -->"})),
+    QCOMPARE(m_file->read(write(QStringLiteral("c.cfg"), {"<?xml?>", "<a>", "<b>", "<!-- Created By X -->"})),
              Result::Refused);
-    QCOMPARE(m_file->ReadParameterFile(m_tree->filePath(QStringLiteral("missing.dxk"))), Result::Refused);
+    QCOMPARE(m_file->read(m_tree->filePath(QStringLiteral("missing.dxk"))), Result::Refused);
     QCOMPARE(m_env->prompter.texts(), (QStringList{"M68", "M68", "M68"}));
 }
 
@@ -281,13 +281,13 @@ void TestParameterFile::failedSaveKeepsTheOldFile()
 {
     m_tree->write(QStringLiteral("dir/keep.txt"), "x");
     QString error;
-    QVERIFY(!m_file->WriteParameterFile(m_tree->filePath(QStringLiteral("dir")), false, &error));
+    QVERIFY(!m_file->write(m_tree->filePath(QStringLiteral("dir")), false, &error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(m_tree->read(QStringLiteral("dir/keep.txt")), QByteArray("x"));
     const QString path = m_tree->filePath(QStringLiteral("p.dxk"));
     m_tree->write(QStringLiteral("p.dxk"), "old");
-    QVERIFY(!m_file->WriteParameterFile(m_tree->filePath(QStringLiteral("nodir/p.dxk")), false));
-    QVERIFY(m_file->WriteParameterFile(path, false));
+    QVERIFY(!m_file->write(m_tree->filePath(QStringLiteral("nodir/p.dxk")), false));
+    QVERIFY(m_file->write(path, false));
     QVERIFY(m_tree->read(QStringLiteral("p.dxk")).startsWith("###\r\n"));
 }
 

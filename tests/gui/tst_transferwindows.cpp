@@ -3,8 +3,8 @@
 // the line, no second exchange can start, and the result window shows
 // the report.
 #include "gui/transfercommands.h"
-#include "gui/tresultform1_window.h"
-#include "gui/tworkbar_window.h"
+#include "gui/resultwindow.h"
+#include "gui/progresswindow.h"
 #include "transferrig.h"
 
 #include <QApplication>
@@ -61,14 +61,14 @@ void TestTransferWindows::runsThroughTheWindows()
     QString why;
     QVERIFY2(m_rig->start(false, config, &why), qPrintable(why));
     TransferRig &r = *m_rig;
-    r.comm->settings.delay = 100;
+    r.comm->settings.timeoutMs = 100;
     r.comm->applyToTransaction();
     QVERIFY(r.drive->setValue(QStringLiteral("0006"), 600));
     m_table = std::make_unique<ParameterTableModel>(r.env.store, *r.conv, r.env.lang, r.env.prompter, r.env.state);
-    m_table->ResetTable();
-    QVERIFY(r.comm->CheckConnection());
+    m_table->resetTable();
+    QVERIFY(r.comm->checkConnection());
     if (command == 2) // a table equal to the drive, but for the failed row
-        r.env.store.setVal(r.indexOf("0006"), UP::Value, QStringLiteral("600"));
+        r.env.store.setVal(r.indexOf("0006"), Val::Value, QStringLiteral("600"));
     TransferCommands commands(r.env.state, r.env.lang, r.env.prompter, r.env.store, *r.conv, *m_table, *r.comm,
                               r.options, r.guard);
 
@@ -84,7 +84,7 @@ void TestTransferWindows::runsThroughTheWindows()
     poll.setInterval(0);
     connect(&poll, &QTimer::timeout, this, [&] {
         QWidget *modal = QApplication::activeModalWidget();
-        if (auto *bar = qobject_cast<TWorkBar *>(modal)) {
+        if (auto *bar = qobject_cast<ProgressWindow *>(modal)) {
             if (!started && bar->startButton()->isVisible()) {
                 started = true;
                 QTimer::singleShot(0, bar->startButton(), &QPushButton::click);
@@ -101,13 +101,13 @@ void TestTransferWindows::runsThroughTheWindows()
                 busySeen = busySeen || r.guard.busy();
                 if (extraRequests < 0) {
                     const qsizetype before = r.drive->requestLog().size();
-                    commands.DownLoadClick();
-                    commands.PopCompClick();
+                    commands.exportTable();
+                    commands.compareTable();
                     extraRequests = int(r.drive->requestLog().size() - before);
                 }
             }
-        } else if (auto *result = qobject_cast<TResultForm1 *>(modal)) {
-            resultText = result->ResultDisp()->toPlainText();
+        } else if (auto *result = qobject_cast<ResultWindow *>(modal)) {
+            resultText = result->reportView()->toPlainText();
             resultTitle = result->windowTitle();
             printEnabled = result->printButton()->isEnabled();
             result->reject();
@@ -115,9 +115,9 @@ void TestTransferWindows::runsThroughTheWindows()
     });
     poll.start();
     if (command == 0)
-        commands.DownLoadClick();
+        commands.exportTable();
     else
-        commands.PopCompClick();
+        commands.compareTable();
     poll.stop();
 
     QVERIFY(started);
@@ -134,7 +134,7 @@ void TestTransferWindows::runsThroughTheWindows()
         QVERIFY(!printEnabled);
     }
     if (command == 0) // the table shows what was read
-        QCOMPARE(m_table->text(m_table->GridRowOfIndex(r.indexOf("0006")), ParameterTableModel::SetValue),
+        QCOMPARE(m_table->text(m_table->rowShowing(r.indexOf("0006")), ParameterTableModel::SetValue),
                  QStringLiteral("     600"));
 }
 
@@ -161,14 +161,14 @@ void TestTransferWindows::selectedTransfersNeedTheTable()
     TransferRig &r = *m_rig;
     QVERIFY(r.drive->setValue(QStringLiteral("0006"), 600));
     m_table = std::make_unique<ParameterTableModel>(r.env.store, *r.conv, r.env.lang, r.env.prompter, r.env.state);
-    m_table->ResetTable();
-    QVERIFY(r.comm->CheckConnection());
+    m_table->resetTable();
+    QVERIFY(r.comm->checkConnection());
     TransferCommands commands(r.env.state, r.env.lang, r.env.prompter, r.env.store, *r.conv, *m_table, *r.comm,
                               r.options, r.guard);
-    r.comm->ParaTableAct = tableActive;
-    const int row = m_table->GridRowOfIndex(r.indexOf("0006"));
-    m_table->CurrentRow = row;
-    commands.PopDownLoad2Click({});
+    r.comm->tableActive = tableActive;
+    const int row = m_table->rowShowing(r.indexOf("0006"));
+    m_table->currentRow = row;
+    commands.exportSelected({});
     QCOMPARE(r.value("0006"), read ? QStringLiteral("600") : QStringLiteral("512"));
     QCOMPARE(m_table->text(row, ParameterTableModel::SetValue), read ? QStringLiteral("     600") : QStringLiteral("     512"));
     QVERIFY(!r.guard.busy());

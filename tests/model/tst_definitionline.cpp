@@ -60,10 +60,10 @@ void TestDefinitionLine::columns()
     QFETCH(QStringList, expected);
     const ParameterStore::ParaRow row = splitDefinitionLine(line);
     QStringList got;
-    for (int c = 0; c <= Para::Quick; ++c)
+    for (int c = 0; c <= Def::Quick; ++c)
         got << row[size_t(c)];
     QCOMPARE(got, expected);
-    QVERIFY(row[Para::CurrentVoltIndex].isEmpty());
+    QVERIFY(row[Def::CurrentVoltIndex].isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestDefinitionLine)

@@ -80,8 +80,8 @@ private Q_SLOTS:
     void roundTrip();
     void storedValuesRead_data();
     void storedValuesRead();
-    void mainteKeptWhileMaintenance_data();
-    void mainteKeptWhileMaintenance();
+    void maintenanceSwitchKeptWhileActive_data();
+    void maintenanceSwitchKeptWhileActive();
     void loadSignalsOnce();
 
     void validate_data();
@@ -148,14 +148,14 @@ void TestEnvironmentOptions::initTestCase()
     // Written once: every save rewrites the file once per key.
     m_fresh = std::make_unique<SettingsFile>();
     Opts a;
-    QVERIFY(a.SaveOptions(m_fresh->settings, false));
+    QVERIFY(a.save(m_fresh->settings, false));
 
     SettingsFile empty;
     Opts b;
     changeAll(b);
-    b.LoadOptions(empty.settings);
+    b.load(empty.settings);
     m_reloaded = std::make_unique<SettingsFile>();
-    QVERIFY(b.SaveOptions(m_reloaded->settings, false));
+    QVERIFY(b.save(m_reloaded->settings, false));
 }
 
 void TestEnvironmentOptions::roundTrip()
@@ -163,12 +163,12 @@ void TestEnvironmentOptions::roundTrip()
     SettingsFile file;
     Opts a;
     changeAll(a);
-    QVERIFY(a.SaveOptions(file.settings, false));
+    QVERIFY(a.save(file.settings, false));
     QCOMPARE(file.settings.keys(Options).size(), 45);
 
     Settings reread(file.settings.path());
     Opts b;
-    b.LoadOptions(reread);
+    b.load(reread);
     for (int i = 0; i < Opts::CheckCount; ++i) {
         const bool stored = Opts::key(Check(i)) != nullptr;
         QCOMPARE(b.check(Check(i)), stored ? a.check(Check(i)) : Opts::defaultValue(Check(i)));
@@ -215,15 +215,15 @@ void TestEnvironmentOptions::storedValuesRead()
     SettingsFile file(options);
     Opts o;
     changeAll(o);
-    o.LoadOptions(file.settings);
+    o.load(file.settings);
     QCOMPARE(valueOf(o, component), value);
 }
 
-void TestEnvironmentOptions::mainteKeptWhileMaintenance_data()
+void TestEnvironmentOptions::maintenanceSwitchKeptWhileActive_data()
 {
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<bool>("maintenance");
-    QTest::addColumn<bool>("SUMode");
+    QTest::addColumn<bool>("maintenanceMode");
     QTest::addColumn<QString>("stored");
     QTest::newRow("maintenance keeps 0") << QByteArray("Mainte=0\n") << true << true << "0";
     QTest::newRow("maintenance keeps 1") << QByteArray("Mainte=1\n") << true << false << "1";
@@ -232,17 +232,17 @@ void TestEnvironmentOptions::mainteKeptWhileMaintenance_data()
     QTest::newRow("normal run writes off") << QByteArray("Mainte=1\n") << false << false << "0";
 }
 
-void TestEnvironmentOptions::mainteKeptWhileMaintenance()
+void TestEnvironmentOptions::maintenanceSwitchKeptWhileActive()
 {
     QFETCH(QByteArray, before);
     QFETCH(bool, maintenance);
-    QFETCH(bool, SUMode);
+    QFETCH(bool, maintenanceMode);
     QFETCH(QString, stored);
     SettingsFile file(before);
     Opts o;
-    o.setSUMode(SUMode);
-    o.setUndoMaxSet(42);
-    QVERIFY(o.SaveOptions(file.settings, maintenance));
+    o.setMaintenanceMode(maintenanceMode);
+    o.setUndoLimit(42);
+    QVERIFY(o.save(file.settings, maintenance));
     Settings reread(file.settings.path());
     QCOMPARE(reread.readString(Options, QStringLiteral("Mainte"), QStringLiteral("<absent>")), stored);
     QCOMPARE(reread.readString(Options, QStringLiteral("UndoMax")), QStringLiteral("42"));
@@ -253,11 +253,11 @@ void TestEnvironmentOptions::loadSignalsOnce()
     SettingsFile file("UndoMax=3\nMonBack=255\nCheckLang=0\nCompDisp=0\nResultC=0\n");
     Opts o;
     QSignalSpy spy(&o, &Opts::changed);
-    o.LoadOptions(file.settings);
+    o.load(file.settings);
     QCOMPARE(spy.count(), 1);
-    o.LoadOptions(file.settings);
+    o.load(file.settings);
     QCOMPARE(spy.count(), 1);
-    o.setUndoMaxSet(3);
+    o.setUndoLimit(3);
     QCOMPARE(spy.count(), 1);
 }
 
@@ -270,43 +270,43 @@ void TestEnvironmentOptions::validate_data()
     QTest::addColumn<int>("value");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<int>("message");
-    const Outcome ok = Outcome::Ok, nan = Outcome::NotANumber, out = Outcome::OutOfRange;
-    QTest::newRow("undo 0 is valid") << Field::UndoMaxSet << "0" << false << ok << 0 << "0" << 0;
-    QTest::newRow("undo 101") << Field::UndoMaxSet << "101" << false << out << 100 << "100" << 42;
-    QTest::newRow("undo -1") << Field::UndoMaxSet << "-1" << false << out << 0 << "0" << 42;
-    QTest::newRow("undo 100.5 above") << Field::UndoMaxSet << "100.5" << false << out << 100 << "100" << 42;
-    QTest::newRow("undo truncated") << Field::UndoMaxSet << "12.7" << false << ok << 12 << "12" << 0;
-    QTest::newRow("undo spaces around") << Field::UndoMaxSet << " 7 " << false << ok << 7 << "7" << 0;
-    QTest::newRow("empty") << Field::UndoMaxSet << "" << false << nan << 0 << "" << 68;
-    QTest::newRow("blank") << Field::UndoMaxSet << "   " << false << nan << 0 << "   " << 68;
-    QTest::newRow("abc") << Field::UndoMaxSet << "abc" << false << nan << 0 << "abc" << 68;
-    QTest::newRow("digits then letters") << Field::UndoMaxSet << "12a" << false << nan << 0 << "12a" << 68;
-    QTest::newRow("comma without decimal comma") << Field::UndoMaxSet << "1,5" << false << nan << 0 << "1,5" << 68;
-    QTest::newRow("inf") << Field::UndoMaxSet << "inf" << false << nan << 0 << "inf" << 68;
-    QTest::newRow("nan") << Field::UndoMaxSet << "nan" << false << nan << 0 << "nan" << 68;
-    QTest::newRow("huge") << Field::LedDispTime << "1e300" << false << out << 1000 << "1000" << 42;
-    QTest::newRow("led max") << Field::LedDispTime << "1000" << false << ok << 1000 << "1000" << 0;
-    QTest::newRow("led above") << Field::LedDispTime << "1001" << false << out << 1000 << "1000" << 42;
-    QTest::newRow("signal level above") << Field::TBValSet << "101" << false << out << 100 << "100" << 42;
-    QTest::newRow("factor 0.001") << Field::ValMulti << "0.001" << false << out << 1 << "0.01" << 42;
-    QTest::newRow("factor 0") << Field::ValMulti << "0" << false << out << 1 << "0.01" << 42;
-    QTest::newRow("factor rounds to 0.01") << Field::ValMulti << "0.005" << false << ok << 1 << "0.01" << 0;
-    QTest::newRow("factor 1.5") << Field::ValMulti << "1.5" << false << ok << 150 << "1.50" << 0;
-    QTest::newRow("factor rounded") << Field::ValMulti << "2.346" << false << ok << 235 << "2.35" << 0;
-    QTest::newRow("factor 200") << Field::ValMulti << "200" << false << ok << 20000 << "200.00" << 0;
-    QTest::newRow("factor 200.01") << Field::ValMulti << "200.01" << false << out << 20000 << "200.00" << 42;
-    QTest::newRow("factor comma") << Field::ValMulti << "2,25" << true << ok << 225 << "2,25" << 0;
-    QTest::newRow("factor point in comma language") << Field::ValMulti << "2.25" << true << ok << 225 << "2,25" << 0;
-    QTest::newRow("factor comma bound") << Field::ValMulti << "0,001" << true << out << 1 << "0,01" << 42;
-    QTest::newRow("factor letters") << Field::ValMulti << "x" << false << nan << 0 << "x" << 68;
-    QTest::newRow("points below") << Field::MonRecPoint << "1249" << false << out << 1250 << "1250" << 42;
-    QTest::newRow("points max") << Field::MonRecPoint << "10000" << false << ok << 10000 << "10000" << 0;
-    QTest::newRow("record time below") << Field::CntMonTime << "29" << false << out << 30 << "30" << 42;
-    QTest::newRow("record time above") << Field::CntMonTime << "1441" << false << out << 1440 << "1440" << 42;
-    QTest::newRow("sampling below") << Field::CntMonSmp << "9" << false << out << 10 << "10" << 42;
-    QTest::newRow("sampling above") << Field::CntMonSmp << "301" << false << out << 300 << "300" << 42;
-    QTest::newRow("margin 0") << Field::ComSpMarg << "0" << false << ok << 0 << "0" << 0;
-    QTest::newRow("check times 0") << Field::ComChkTimes << "0" << false << out << 1 << "1" << 42;
+    const Outcome ok = Outcome::Ok, nan = Outcome::NotANumber, out = Outcome::clamped;
+    QTest::newRow("undo 0 is valid") << Field::UndoLimit << "0" << false << ok << 0 << "0" << 0;
+    QTest::newRow("undo 101") << Field::UndoLimit << "101" << false << out << 100 << "100" << 42;
+    QTest::newRow("undo -1") << Field::UndoLimit << "-1" << false << out << 0 << "0" << 42;
+    QTest::newRow("undo 100.5 above") << Field::UndoLimit << "100.5" << false << out << 100 << "100" << 42;
+    QTest::newRow("undo truncated") << Field::UndoLimit << "12.7" << false << ok << 12 << "12" << 0;
+    QTest::newRow("undo spaces around") << Field::UndoLimit << " 7 " << false << ok << 7 << "7" << 0;
+    QTest::newRow("empty") << Field::UndoLimit << "" << false << nan << 0 << "" << 68;
+    QTest::newRow("blank") << Field::UndoLimit << "   " << false << nan << 0 << "   " << 68;
+    QTest::newRow("abc") << Field::UndoLimit << "abc" << false << nan << 0 << "abc" << 68;
+    QTest::newRow("digits then letters") << Field::UndoLimit << "12a" << false << nan << 0 << "12a" << 68;
+    QTest::newRow("comma without decimal comma") << Field::UndoLimit << "1,5" << false << nan << 0 << "1,5" << 68;
+    QTest::newRow("inf") << Field::UndoLimit << "inf" << false << nan << 0 << "inf" << 68;
+    QTest::newRow("nan") << Field::UndoLimit << "nan" << false << nan << 0 << "nan" << 68;
+    QTest::newRow("huge") << Field::LedDisplayTime << "1e300" << false << out << 1000 << "1000" << 42;
+    QTest::newRow("led max") << Field::LedDisplayTime << "1000" << false << ok << 1000 << "1000" << 0;
+    QTest::newRow("led above") << Field::LedDisplayTime << "1001" << false << out << 1000 << "1000" << 42;
+    QTest::newRow("signal level above") << Field::TerminalSignalLevel << "101" << false << out << 100 << "100" << 42;
+    QTest::newRow("factor 0.001") << Field::FreeUnitFactor << "0.001" << false << out << 1 << "0.01" << 42;
+    QTest::newRow("factor 0") << Field::FreeUnitFactor << "0" << false << out << 1 << "0.01" << 42;
+    QTest::newRow("factor rounds to 0.01") << Field::FreeUnitFactor << "0.005" << false << ok << 1 << "0.01" << 0;
+    QTest::newRow("factor 1.5") << Field::FreeUnitFactor << "1.5" << false << ok << 150 << "1.50" << 0;
+    QTest::newRow("factor rounded") << Field::FreeUnitFactor << "2.346" << false << ok << 235 << "2.35" << 0;
+    QTest::newRow("factor 200") << Field::FreeUnitFactor << "200" << false << ok << 20000 << "200.00" << 0;
+    QTest::newRow("factor 200.01") << Field::FreeUnitFactor << "200.01" << false << out << 20000 << "200.00" << 42;
+    QTest::newRow("factor comma") << Field::FreeUnitFactor << "2,25" << true << ok << 225 << "2,25" << 0;
+    QTest::newRow("factor point in comma language") << Field::FreeUnitFactor << "2.25" << true << ok << 225 << "2,25" << 0;
+    QTest::newRow("factor comma bound") << Field::FreeUnitFactor << "0,001" << true << out << 1 << "0,01" << 42;
+    QTest::newRow("factor letters") << Field::FreeUnitFactor << "x" << false << nan << 0 << "x" << 68;
+    QTest::newRow("points below") << Field::RecordingPoints << "1249" << false << out << 1250 << "1250" << 42;
+    QTest::newRow("points max") << Field::RecordingPoints << "10000" << false << ok << 10000 << "10000" << 0;
+    QTest::newRow("record time below") << Field::RecordTime << "29" << false << out << 30 << "30" << 42;
+    QTest::newRow("record time above") << Field::RecordTime << "1441" << false << out << 1440 << "1440" << 42;
+    QTest::newRow("sampling below") << Field::SamplingTime << "9" << false << out << 10 << "10" << 42;
+    QTest::newRow("sampling above") << Field::SamplingTime << "301" << false << out << 300 << "300" << 42;
+    QTest::newRow("margin 0") << Field::SpeedMargin << "0" << false << ok << 0 << "0" << 0;
+    QTest::newRow("check times 0") << Field::CheckTimes << "0" << false << out << 1 << "1" << 42;
 }
 
 void TestEnvironmentOptions::validate()
@@ -347,18 +347,18 @@ void TestEnvironmentOptions::comparisonPair()
     QFETCH(bool, messageAfter);
     QFETCH(bool, resultAfter);
     Opts o;
-    o.setCompMsgDisp(true);
-    o.setCompResult(result);
-    o.setCompMsgDisp(message);
-    QCOMPARE(o.CompMsgDisp(), message);
-    QCOMPARE(o.CompResult(), result);
+    o.setShowCompareMessage(true);
+    o.setShowCompareResult(result);
+    o.setShowCompareMessage(message);
+    QCOMPARE(o.showCompareMessage(), message);
+    QCOMPARE(o.showCompareResult(), result);
     QSignalSpy spy(&o, &Opts::changed);
     if (clearResult)
-        o.setCompResult(false);
+        o.setShowCompareResult(false);
     else
-        o.setCompMsgDisp(false);
-    QCOMPARE(o.CompMsgDisp(), messageAfter);
-    QCOMPARE(o.CompResult(), resultAfter);
+        o.setShowCompareMessage(false);
+    QCOMPARE(o.showCompareMessage(), messageAfter);
+    QCOMPARE(o.showCompareResult(), resultAfter);
     QCOMPARE(spy.count(), 1);
 }
 
@@ -381,17 +381,17 @@ void TestEnvironmentOptions::saveResultRule()
     QFETCH(bool, option1);
     QFETCH(bool, enabled);
     Opts o;
-    o.setCompMsgDisp(true);
-    o.setParaResult(paraResult);
-    o.setCompResult(compResult);
-    o.setParaSkipSave(true);
+    o.setShowCompareMessage(true);
+    o.setShowCommResult(paraResult);
+    o.setShowCompareResult(compResult);
+    o.setSaveResult(true);
     Opts::ControlInputs in;
     in.option1 = option1;
-    QCOMPARE(o.evaluateControls(in).ParaSkipSave, enabled);
+    QCOMPARE(o.evaluateControls(in).saveResult, enabled);
     o.refreshControls(in);
-    QCOMPARE(o.active(Check::ParaSkipSave), enabled);
-    o.setParaSkipSave(false);
-    QVERIFY(!o.active(Check::ParaSkipSave));
+    QCOMPARE(o.active(Check::SaveResult), enabled);
+    o.setSaveResult(false);
+    QVERIFY(!o.active(Check::SaveResult));
 }
 
 void TestEnvironmentOptions::alarmTripRule_data()
@@ -418,19 +418,19 @@ void TestEnvironmentOptions::alarmTripRule()
     QFETCH(bool, tripEnabled);
     QFETCH(bool, tripDataEnabled);
     Opts o;
-    o.setMonTripDisp(trip);
+    o.setShowTrip(trip);
     Opts::ControlInputs in;
     in.hasFC90 = fc90;
     in.hasFC91 = fc91;
     const Opts::ControlStates s = o.evaluateControls(in);
-    QCOMPARE(s.MonAlrmDisp, alarmEnabled);
-    QCOMPARE(s.MonTripDisp, tripEnabled);
-    QCOMPARE(s.MonTripDataDisp, tripDataEnabled);
+    QCOMPARE(s.showAlarm, alarmEnabled);
+    QCOMPARE(s.showTrip, tripEnabled);
+    QCOMPARE(s.showTripData, tripDataEnabled);
     // Readers ask for ticked and enabled; the options stay ticked.
     o.refreshControls(in);
-    QCOMPARE(o.active(Check::MonAlrmDisp), alarmEnabled);
-    QCOMPARE(o.active(Check::MonTripDataDisp), tripDataEnabled);
-    QVERIFY(o.MonAlrmDisp());
+    QCOMPARE(o.active(Check::ShowAlarm), alarmEnabled);
+    QCOMPARE(o.active(Check::ShowTripData), tripDataEnabled);
+    QVERIFY(o.showAlarm());
 }
 
 void TestEnvironmentOptions::monitorFieldsRule_data()
@@ -448,12 +448,12 @@ void TestEnvironmentOptions::monitorFieldsRule()
     QFETCH(bool, freeUnit);
     QFETCH(bool, continuous);
     Opts o;
-    o.setFreeUnitMon(freeUnit);
-    o.setCntMon(continuous);
+    o.setUseFreeUnit(freeUnit);
+    o.setContinuousMonitoring(continuous);
     const Opts::ControlStates s = o.evaluateControls({});
-    QCOMPARE(s.ValMulti, freeUnit);
-    QCOMPARE(s.CntMonTime, continuous);
-    QCOMPARE(s.CntMonSmp, continuous);
+    QCOMPARE(s.freeUnitFactor, freeUnit);
+    QCOMPARE(s.recordTime, continuous);
+    QCOMPARE(s.samplingTime, continuous);
 }
 
 void TestEnvironmentOptions::runStopRule_data()
@@ -481,13 +481,13 @@ void TestEnvironmentOptions::runStopRule()
     QFETCH(bool, enabled);
     QFETCH(bool, keysVisible);
     Opts o;
-    o.setCntMon(continuous);
-    o.setMonInvDrive(ticked);
+    o.setContinuousMonitoring(continuous);
+    o.setMonitorRunStop(ticked);
     Opts::ControlInputs in;
     in.option2 = option2;
     in.maintenance = maintenance;
     const Opts::ControlStates s = o.evaluateControls(in);
-    QCOMPARE(s.MonInvDrive, enabled);
+    QCOMPARE(s.monitorRunStop, enabled);
     QCOMPARE(s.runStopKeysVisible, keysVisible);
 }
 
@@ -520,12 +520,12 @@ void TestEnvironmentOptions::readInputs()
     std::vector<ParameterStore::ParaRow> rows;
     for (const QString &n : comNos) {
         ParameterStore::ParaRow r;
-        r[Para::ComNo] = n;
+        r[Def::ComNo] = n;
         rows.push_back(r);
     }
     store.setDefinitions(rows);
-    store.MainteFlag = mainte;
-    store.SMainteFlag = smainte;
+    store.maintenance = mainte;
+    store.privilegedMaintenance = smainte;
     const Opts::ControlInputs in = Opts::readInputs(store, tree.filePath(QStringLiteral("Info.ini")));
     const bool got[] = {in.hasFC90, in.hasFC91, in.option1, in.option2, in.maintenance, in.privileged};
     QString text;
@@ -535,7 +535,7 @@ void TestEnvironmentOptions::readInputs()
 
     Opts o;
     o.refreshControls(in);
-    QCOMPARE(o.Option2Chk(), in.option2);
+    QCOMPARE(o.infoOption2(), in.option2);
     QCOMPARE(o.controls().mastersPage, smainte);
 }
 
@@ -547,7 +547,7 @@ void TestEnvironmentOptions::setDefaultTouchesMastersPageOnly()
     Opts o;
     changeAll(o);
     QSignalSpy spy(&o, &Opts::changed);
-    o.SetDefault();
+    o.restoreMastersDefaults();
     QCOMPARE(spy.count(), 1);
     QStringList all;
     for (int i = 0; i < Opts::CheckCount; ++i)
@@ -578,8 +578,8 @@ void TestEnvironmentOptions::visibleRange()
     ParameterStore store;
     store.setDefinitions(std::vector<ParameterStore::ParaRow>(5));
     store.displayLimit = 2;
-    store.MainteFlag = mainte;
-    store.SMainteFlag = smainte;
+    store.maintenance = mainte;
+    store.privilegedMaintenance = smainte;
     Opts::setVisibleRange(store);
     QCOMPARE(store.shownLimit, limit);
     QCOMPARE(store.transferLimit, limit);

@@ -56,31 +56,31 @@ void TestParameterLoader::loadsTheTables()
     QCOMPARE(m_env->loader().loadAll(), Result::Ok);
     const ParameterStore &s = m_env->store;
     QCOMPARE(s.count(), 10);
-    QCOMPARE(s.LastIndex(), 9);
-    QCOMPARE(s.ParaDat(Para::ComNo, 0), QStringLiteral("ComNo"));
-    QCOMPARE(s.UPara(UP::CommErrIndex, 0), QStringLiteral("CommErrIndex"));
-    QCOMPARE(s.def(1, Para::FName), QStringLiteral("Max. frequency, Hz"));
-    QCOMPARE(s.def(0, Para::Quick), QStringLiteral("0")); // 16 fields
-    QCOMPARE(s.def(0, Para::Flag), QStringLiteral("0"));
-    QCOMPARE(s.def(1, Para::Memory), QStringLiteral("-"));
-    QCOMPARE(s.def(1, Para::Quick), QStringLiteral("1"));
-    QCOMPARE(s.def(9, Para::No), QStringLiteral("9"));
-    QCOMPARE(s.IndexOfComNo(QStringLiteral("0000")), 0);
-    QCOMPARE(s.IndexOfComNo(QStringLiteral("fe70")), 9);
-    QCOMPARE(s.IndexOfComNo(QStringLiteral("0ABC")), -1);
-    QCOMPARE(s.IndexOfComNo(QString()), -1);
+    QCOMPARE(s.lastIndex(), 9);
+    QCOMPARE(s.defCell(Def::ComNo, 0), QStringLiteral("ComNo"));
+    QCOMPARE(s.valCell(Val::CommErrIndex, 0), QStringLiteral("CommErrIndex"));
+    QCOMPARE(s.def(1, Def::FName), QStringLiteral("Max. frequency, Hz"));
+    QCOMPARE(s.def(0, Def::Quick), QStringLiteral("0")); // 16 fields
+    QCOMPARE(s.def(0, Def::Flag), QStringLiteral("0"));
+    QCOMPARE(s.def(1, Def::Memory), QStringLiteral("-"));
+    QCOMPARE(s.def(1, Def::Quick), QStringLiteral("1"));
+    QCOMPARE(s.def(9, Def::No), QStringLiteral("9"));
+    QCOMPARE(s.indexOfComNo(QStringLiteral("0000")), 0);
+    QCOMPARE(s.indexOfComNo(QStringLiteral("fe70")), 9);
+    QCOMPARE(s.indexOfComNo(QStringLiteral("0ABC")), -1);
+    QCOMPARE(s.indexOfComNo(QString()), -1);
     // Capacity: two lines, one of them referenced through DIndex by 0004.
-    QCOMPARE(s.def(3, Para::Default), QStringLiteral("26"));
+    QCOMPARE(s.def(3, Def::Default), QStringLiteral("26"));
     QCOMPARE(s.capacityList, QStringList({QStringLiteral("0003"), QStringLiteral("FE70")}));
     QCOMPARE(s.capacityRefList, QStringList({QStringLiteral("0004")}));
-    QCOMPARE(s.def(3, Para::CurrentVoltIndex), QStringLiteral("C"));
-    QCOMPARE(s.def(4, Para::CurrentVoltIndex), QString());
-    QCOMPARE(s.QuickCount, 2);
+    QCOMPARE(s.def(3, Def::CurrentVoltIndex), QStringLiteral("C"));
+    QCOMPARE(s.def(4, Def::CurrentVoltIndex), QString());
+    QCOMPARE(s.quickCount, 2);
     for (int i = 0; i < s.count(); ++i) {
-        for (int c : {UP::ChangeIndex, UP::WriteIndex, UP::HexIndex, UP::BlindIndex, UP::SelectIndex,
-                      UP::OneSelectIndex, UP::CommErrIndex})
+        for (int c : {Val::ChangeIndex, Val::WriteIndex, Val::HexIndex, Val::BlindIndex, Val::SelectIndex,
+                      Val::OneSelectIndex, Val::CommErrIndex})
             QCOMPARE(s.val(i, c), QStringLiteral("0"));
-        QCOMPARE(s.val(i, UP::No), QString::number(i));
+        QCOMPARE(s.val(i, Val::No), QString::number(i));
     }
     QVERIFY(m_env->prompter.shown().isEmpty());
 }
@@ -90,16 +90,16 @@ void TestParameterLoader::resolvesLimitsAndDefaults()
     setUp();
     QCOMPARE(m_env->loader().loadAll(), Result::Ok);
     const ParameterStore &s = m_env->store;
-    QCOMPARE(s.val(2, UP::Value), QStringLiteral("500"));   // default from 0001
-    QCOMPARE(s.val(2, UP::HValue), QStringLiteral("500"));  // high from 0001
-    QCOMPARE(s.val(4, UP::Value), QStringLiteral("26"));    // capacity default of 0003
-    QCOMPARE(s.val(4, UP::LValue), QStringLiteral("-150")); // LIndex -1 on 0005 (150)
+    QCOMPARE(s.val(2, Val::Value), QStringLiteral("500"));   // default from 0001
+    QCOMPARE(s.val(2, Val::HValue), QStringLiteral("500"));  // high from 0001
+    QCOMPARE(s.val(4, Val::Value), QStringLiteral("26"));    // capacity default of 0003
+    QCOMPARE(s.val(4, Val::LValue), QStringLiteral("-150")); // LIndex -1 on 0005 (150)
     QVERIFY(s.isSigned(4));
     QVERIFY(!s.isSigned(3));
     QVERIFY(s.is32Bit(9));
-    QCOMPARE(s.ResolveDefault(QStringLiteral("0004")), QStringLiteral("26"));
-    QCOMPARE(s.ValueTextOfComNo(QStringLiteral("FE70")), QStringLiteral("260"));
-    QCOMPARE(s.ValueTextOfComNo(QStringLiteral("7777")), QString());
+    QCOMPARE(s.resolveDefault(QStringLiteral("0004")), QStringLiteral("26"));
+    QCOMPARE(s.valueTextOfComNo(QStringLiteral("FE70")), QStringLiteral("260"));
+    QCOMPARE(s.valueTextOfComNo(QStringLiteral("7777")), QString());
 }
 
 void TestParameterLoader::displayLimit_data()
@@ -127,7 +127,7 @@ void TestParameterLoader::definitionsEndAtShortLineOr2000()
     QStringList defs = TestTree::minimalDefinitions();
     defs.insert(3, QStringLiteral("12345")); // shorter than 7 characters
     setUp(defs);
-    QCOMPARE(m_env->loader().LoadDefinitions(), Result::Ok);
+    QCOMPARE(m_env->loader().loadDefinitions(), Result::Ok);
     QCOMPARE(m_env->store.count(), 3);
 
     TestTree big;
@@ -138,7 +138,7 @@ void TestParameterLoader::definitionsEndAtShortLineOr2000()
                QStringLiteral("-2004"));
     QCOMPARE(env.loader().loadAll(), Result::Ok);
     QCOMPARE(env.store.count(), 2000);
-    QCOMPARE(env.store.LastIndex(), 1999);
+    QCOMPARE(env.store.lastIndex(), 1999);
 }
 
 void TestParameterLoader::missingDefinitionFile_data()
@@ -157,7 +157,7 @@ void TestParameterLoader::missingDefinitionFile()
     m_tree->write(QStringLiteral("elsewhere/mine.inv"), TestTree::minimalDefinitions().join(u'\n').toUtf8());
     if (pick)
         m_env->prompter.queueFile(m_tree->filePath(QStringLiteral("elsewhere/mine.inv")));
-    const Result r = m_env->loader().LoadDefinitions();
+    const Result r = m_env->loader().loadDefinitions();
     const QStringList texts = m_env->prompter.texts();
     QCOMPARE(texts.value(0), QStringLiteral("M7"));
     QCOMPARE(m_env->prompter.fileRequests().size(), 1);
@@ -207,7 +207,7 @@ void TestParameterLoader::missingCapacityFile()
     QCOMPARE(m_env->state.abort, form.isEmpty());
     if (!form.isEmpty()) {
         QCOMPARE(m_env->state.choice.formName, form);
-        QCOMPARE(m_env->store.val(3, UP::Value), QStringLiteral("41"));
+        QCOMPARE(m_env->store.val(3, Val::Value), QStringLiteral("41"));
     }
 }
 
@@ -221,11 +221,11 @@ void TestParameterLoader::referenceLoopEndsWithError()
     setUp(defs);
     QCOMPARE(m_env->loader().loadAll(), Result::Ok);
     const ParameterStore &s = m_env->store;
-    QCOMPARE(s.val(10, UP::Value), QStringLiteral("Error."));
-    QCOMPARE(s.val(11, UP::Value), QStringLiteral("Error."));
-    QCOMPARE(s.val(12, UP::Value), QStringLiteral("Error."));
-    QCOMPARE(s.val(13, UP::Value), QStringLiteral("Error."));
-    QCOMPARE(s.val(0, UP::Value), QStringLiteral("0"));
+    QCOMPARE(s.val(10, Val::Value), QStringLiteral("Error."));
+    QCOMPARE(s.val(11, Val::Value), QStringLiteral("Error."));
+    QCOMPARE(s.val(12, Val::Value), QStringLiteral("Error."));
+    QCOMPARE(s.val(13, Val::Value), QStringLiteral("Error."));
+    QCOMPARE(s.val(0, Val::Value), QStringLiteral("0"));
     QCOMPARE(m_env->prompter.texts(), QStringList(4, QStringLiteral("M33")));
 }
 
@@ -260,8 +260,8 @@ void TestParameterLoader::markChanged()
     setUp();
     QCOMPARE(m_env->loader().loadAll(), Result::Ok);
     ParameterStore &s = m_env->store;
-    QCOMPARE(s.MarkChanged(comNo, value), changed);
-    QCOMPARE(s.val(s.IndexOfComNo(comNo), UP::ChangeIndex), QString::number(changed));
+    QCOMPARE(s.markChanged(comNo, value), changed);
+    QCOMPARE(s.val(s.indexOfComNo(comNo), Val::ChangeIndex), QString::number(changed));
 }
 
 void TestParameterLoader::damagedFilesNeverHang_data()
@@ -321,13 +321,13 @@ void TestParameterLoader::everySampleInverterLoads()
                              qPrintable(what + u':' + env.prompter.texts().join(u'|')));
                     QVERIFY2(env.store.count() >= 250 && env.store.count() <= 400, qPrintable(what));
                     for (const char *fixed : {"0000", "0998", "0999", "FB05", "FB07", "FB91", "FE08"}) {
-                        const int i = env.store.IndexOfComNo(QLatin1String(fixed));
+                        const int i = env.store.indexOfComNo(QLatin1String(fixed));
                         QVERIFY2(i >= 0, qPrintable(what + u' ' + QLatin1String(fixed)));
                         QVERIFY2(!env.store.is32Bit(i), qPrintable(what + u' ' + QLatin1String(fixed)));
                     }
-                    QCOMPARE(env.store.ResolveDefault(QStringLiteral("0998")), QStringLiteral("1"));
-                    QCOMPARE(env.store.ResolveDefault(QStringLiteral("0999")), QStringLiteral("2"));
-                    QVERIFY2(env.store.displayLimit > 0 && env.store.displayLimit <= env.store.LastIndex(),
+                    QCOMPARE(env.store.resolveDefault(QStringLiteral("0998")), QStringLiteral("1"));
+                    QCOMPARE(env.store.resolveDefault(QStringLiteral("0999")), QStringLiteral("2"));
+                    QVERIFY2(env.store.displayLimit > 0 && env.store.displayLimit <= env.store.lastIndex(),
                              qPrintable(what));
                 }
             }

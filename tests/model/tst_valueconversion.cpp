@@ -85,11 +85,11 @@ void TestValueConversion::formatDecimal()
     QFETCH(double, scaled);
     QFETCH(QString, point);
     QFETCH(QString, comma);
-    m_store.setDef(0, Para::TMul, tmul);
+    m_store.setDef(0, Def::TMul, tmul);
     ValueConversion conv(m_store);
-    QCOMPARE(conv.FormatDecimal(0, scaled), point);
-    conv.DecimalComma = true;
-    QCOMPARE(conv.FormatDecimal(0, scaled), comma);
+    QCOMPARE(conv.formatDecimal(0, scaled), point);
+    conv.decimalComma = true;
+    QCOMPARE(conv.formatDecimal(0, scaled), comma);
 }
 
 void TestValueConversion::valueToHex_data()
@@ -111,7 +111,7 @@ void TestValueConversion::valueToHex()
     QFETCH(double, raw);
     QFETCH(QString, hex);
     bool ok = false;
-    QCOMPARE(ValueConversion::ValueToHex(raw, &ok), hex);
+    QCOMPARE(ValueConversion::valueToHex(raw, &ok), hex);
     QCOMPARE(ok, !hex.isEmpty());
 }
 
@@ -140,7 +140,7 @@ void TestValueConversion::hexToValue()
     QFETCH(bool, ok);
     ValueConversion conv(m_store);
     bool parsed = !ok;
-    QCOMPARE(conv.HexToValue(digits, index, &parsed), value);
+    QCOMPARE(conv.hexToValue(digits, index, &parsed), value);
     QCOMPARE(parsed, ok);
 }
 
@@ -171,12 +171,12 @@ void TestValueConversion::clamp()
     QFETCH(QString, refValue);
     QFETCH(double, result);
     QFETCH(bool, out);
-    m_store.setVal(2, UP::Value, refValue);
-    m_store.setVal(9, UP::HValue, QStringLiteral("20"));
-    m_store.setVal(9, UP::LValue, QStringLiteral("0"));
+    m_store.setVal(2, Val::Value, refValue);
+    m_store.setVal(9, Val::HValue, QStringLiteral("20"));
+    m_store.setVal(9, Val::LValue, QStringLiteral("0"));
     ValueConversion conv(m_store);
-    QCOMPARE(conv.ClampToLimits(entry, index), result);
-    QCOMPARE(conv.OutOfRange, out);
+    QCOMPARE(conv.clampToLimits(entry, index), result);
+    QCOMPARE(conv.clamped, out);
 }
 
 void TestValueConversion::clampRefusesText()
@@ -184,9 +184,9 @@ void TestValueConversion::clampRefusesText()
     ValueConversion conv(m_store);
     QList<int> shown;
     conv.onMessage = [&](int m) { shown << m; };
-    QCOMPARE(conv.ClampToLimits(QStringLiteral("12a"), 2), 500.0);
+    QCOMPARE(conv.clampToLimits(QStringLiteral("12a"), 2), 500.0);
     QCOMPARE(shown, QList<int>{43});
-    QVERIFY(!conv.OutOfRange);
+    QVERIFY(!conv.clamped);
 }
 
 void TestValueConversion::rawFromDrive_data()
@@ -209,7 +209,7 @@ void TestValueConversion::rawFromDrive()
     QFETCH(int, index);
     QFETCH(quint32, word);
     QFETCH(QString, raw);
-    QCOMPARE(ValueConversion(m_store).RawFromDrive(word, index), raw);
+    QCOMPARE(ValueConversion(m_store).rawFromDrive(word, index), raw);
 }
 
 void TestValueConversion::displayText_data()
@@ -237,15 +237,15 @@ void TestValueConversion::displayText()
     QFETCH(double, rated);
     QFETCH(QString, point);
     QFETCH(QString, comma);
-    m_store.setDef(7, Para::CurrentVoltIndex, QStringLiteral("C"));
-    m_store.setDef(8, Para::CurrentVoltIndex, QStringLiteral("V"));
-    m_store.setVal(index, UP::HexIndex, hex ? QStringLiteral("1") : QStringLiteral("0"));
+    m_store.setDef(7, Def::CurrentVoltIndex, QStringLiteral("C"));
+    m_store.setDef(8, Def::CurrentVoltIndex, QStringLiteral("V"));
+    m_store.setVal(index, Val::HexIndex, hex ? QStringLiteral("1") : QStringLiteral("0"));
     ValueConversion conv(m_store);
-    conv.RatedCurrent = rated;
-    conv.BaseVoltage = 200.0;
-    QCOMPARE(conv.DisplayText(raw, index), point);
-    conv.DecimalComma = true;
-    QCOMPARE(conv.DisplayText(raw, index), comma);
+    conv.ratedCurrent = rated;
+    conv.baseVoltage = 200.0;
+    QCOMPARE(conv.displayText(raw, index), point);
+    conv.decimalComma = true;
+    QCOMPARE(conv.displayText(raw, index), comma);
 }
 
 void TestValueConversion::percentFromEntry_data()
@@ -268,22 +268,22 @@ void TestValueConversion::percentFromEntry()
     QFETCH(QString, entry);
     QFETCH(bool, comma);
     QFETCH(QString, percent);
-    m_store.setDef(7, Para::CurrentVoltIndex, QStringLiteral("C"));
-    m_store.setDef(8, Para::CurrentVoltIndex, QStringLiteral("V"));
+    m_store.setDef(7, Def::CurrentVoltIndex, QStringLiteral("C"));
+    m_store.setDef(8, Def::CurrentVoltIndex, QStringLiteral("V"));
     ValueConversion conv(m_store);
-    conv.RatedCurrent = 10.0;
-    conv.BaseVoltage = 200.0;
-    conv.DecimalComma = comma;
-    QCOMPARE(conv.PercentFromEntry(entry, index), percent);
+    conv.ratedCurrent = 10.0;
+    conv.baseVoltage = 200.0;
+    conv.decimalComma = comma;
+    QCOMPARE(conv.percentFromEntry(entry, index), percent);
 }
 
 void TestValueConversion::valueOfComNo()
 {
     ValueConversion conv(m_store);
-    QCOMPARE(conv.ValueOfComNo(QStringLiteral("0001")), qint64(1234));
-    QCOMPARE(conv.ValueOfComNo(QStringLiteral("2")), qint64(5));
-    QCOMPARE(conv.ValueOfComNo(QString()), qint64(-1));
-    QCOMPARE(conv.ValueOfComNo(QStringLiteral("0ABC")), qint64(-1));
+    QCOMPARE(conv.valueOfComNo(QStringLiteral("0001")), qint64(1234));
+    QCOMPARE(conv.valueOfComNo(QStringLiteral("2")), qint64(5));
+    QCOMPARE(conv.valueOfComNo(QString()), qint64(-1));
+    QCOMPARE(conv.valueOfComNo(QStringLiteral("0ABC")), qint64(-1));
 }
 
 void TestValueConversion::bases_data()
@@ -310,8 +310,8 @@ void TestValueConversion::bases()
     fillStore(m_store, kLines + extra);
     ValueConversion conv(m_store);
     conv.computeBases(form);
-    QCOMPARE(conv.RatedCurrent, current);
-    QCOMPARE(conv.BaseVoltage, voltage);
+    QCOMPARE(conv.ratedCurrent, current);
+    QCOMPARE(conv.baseVoltage, voltage);
 }
 
 void TestValueConversion::basesOnline_data()
@@ -333,14 +333,14 @@ void TestValueConversion::basesOnline()
     ValueConversion conv(m_store);
     QStringList asked;
     conv.computeBasesOnline(QStringLiteral("-4015"), [&](int index) -> std::optional<quint32> {
-        asked << m_store.def(index, Para::ComNo);
+        asked << m_store.def(index, Def::ComNo);
         if (!answers)
             return std::nullopt;
-        return index == m_store.IndexOfComNo(QStringLiteral("FE70")) ? 2000u : 2300u;
+        return index == m_store.indexOfComNo(QStringLiteral("FE70")) ? 2000u : 2300u;
     });
     QCOMPARE(asked, QStringList({"FE71", "FE70"}));
-    QCOMPARE(conv.RatedCurrent, current);
-    QCOMPARE(conv.BaseVoltage, voltage);
+    QCOMPARE(conv.ratedCurrent, current);
+    QCOMPARE(conv.baseVoltage, voltage);
 }
 
 QTEST_GUILESS_MAIN(TestValueConversion)

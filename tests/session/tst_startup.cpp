@@ -73,7 +73,7 @@ void TestStartup::loadsTheChosenInverter()
     LoadEnv env;
     env.state.setBaseDir(tree.path());
     Startup startup(env.state, env.lang, env.prompter, env.store);
-    QVERIFY(startup.SelectInverterAndLoad());
+    QVERIFY(startup.selectInverterAndLoad());
     QVERIFY(!env.state.abort);
     QCOMPARE(startup.caption(), QStringLiteral("DXK740R QRT1-2004 (CPU Ver.V010)"));
     QCOMPARE(env.store.count(), 10);
@@ -116,7 +116,7 @@ void TestStartup::lastChoice()
     tree.write(QStringLiteral("DXK740R.ini"), ("[Language]\nEnglish=0\nJapanese=0\n[Default]\n" + settings).toUtf8());
     LoadEnv env;
     env.state.setBaseDir(tree.path());
-    QVERIFY(Startup(env.state, env.lang, env.prompter, env.store).SelectInverterAndLoad());
+    QVERIFY(Startup(env.state, env.lang, env.prompter, env.store).selectInverterAndLoad());
     QCOMPARE(env.state.choice.formName, form);
     QCOMPARE(env.prompter.texts(), message.isEmpty() ? QStringList() : QStringList{message});
 }
@@ -143,7 +143,7 @@ void TestStartup::languageChoice()
     tree.write(QStringLiteral("dat/QRT1(V010)/QRT1(Ger).inv"), TestTree::minimalDefinitions().join(u'\n').toUtf8());
     LoadEnv env;
     env.state.setBaseDir(tree.path());
-    QVERIFY(Startup(env.state, env.lang, env.prompter, env.store).SelectInverterAndLoad());
+    QVERIFY(Startup(env.state, env.lang, env.prompter, env.store).selectInverterAndLoad());
     QCOMPARE(env.state.choice.language, language);
     QCOMPARE(env.state.choice.decimalComma, comma);
     QCOMPARE(env.state.langFile, tree.filePath(QStringLiteral("lng/") + language + QStringLiteral(".ini")));
@@ -157,7 +157,7 @@ void TestStartup::noInverterFolderAborts()
     tree.write(QStringLiteral("dat/XRT1(V010)/Info.ini"), "[Info]\n"); // not a type folder
     LoadEnv env;
     env.state.setBaseDir(tree.path());
-    QVERIFY(!Startup(env.state, env.lang, env.prompter, env.store).SelectInverterAndLoad());
+    QVERIFY(!Startup(env.state, env.lang, env.prompter, env.store).selectInverterAndLoad());
     QVERIFY(env.state.abort);
     // Read by key from the language file: the test file holds "M94", "M86".
     QCOMPARE(env.prompter.texts(), QStringList{QStringLiteral("M94\nM86")});
@@ -170,7 +170,7 @@ void TestStartup::missingLanguageAbortsBeforeLoading()
     tree.remove(QStringLiteral("lng/English.ini"));
     LoadEnv env;
     env.state.setBaseDir(tree.path());
-    QVERIFY(!Startup(env.state, env.lang, env.prompter, env.store).SelectInverterAndLoad());
+    QVERIFY(!Startup(env.state, env.lang, env.prompter, env.store).selectInverterAndLoad());
     QVERIFY(env.state.abort);
     QCOMPARE(env.prompter.texts(),
              QStringList({QStringLiteral("Not found Language data file."), QStringLiteral("DXK740R is closed.")}));
@@ -185,7 +185,7 @@ void TestStartup::directoriesComeBack()
         LoadEnv env;
         env.state.setBaseDir(tree.path());
         Startup startup(env.state, env.lang, env.prompter, env.store);
-        QVERIFY(startup.SelectInverterAndLoad());
+        QVERIFY(startup.selectInverterAndLoad());
         QCOMPARE(env.state.saveDir, tree.path());
         env.state.saveDir = QStringLiteral("/srv/params");
         env.state.loadDir = QStringLiteral("/srv/in");
@@ -194,7 +194,7 @@ void TestStartup::directoriesComeBack()
     }
     LoadEnv env;
     env.state.setBaseDir(tree.path());
-    QVERIFY(Startup(env.state, env.lang, env.prompter, env.store).SelectInverterAndLoad());
+    QVERIFY(Startup(env.state, env.lang, env.prompter, env.store).selectInverterAndLoad());
     QCOMPARE(env.state.saveDir, QStringLiteral("/srv/params"));
     QCOMPARE(env.state.loadDir, QStringLiteral("/srv/in"));
     QCOMPARE(env.state.monDir, QStringLiteral("/srv/mon"));
@@ -252,7 +252,7 @@ void TestStartup::commandLine()
     env.state.setBaseDir(tree.path());
     Startup startup(env.state, env.lang, env.prompter, env.store);
     bool done = false;
-    const bool ok = startup.OpenOnCommandLine(tree.filePath(name), &done);
+    const bool ok = startup.openOnCommandLine(tree.filePath(name), &done);
     QCOMPARE(ok, refusal.isEmpty());
     QCOMPARE(env.state.abort, !refusal.isEmpty());
     QCOMPARE(done, opened);
@@ -265,8 +265,8 @@ void TestStartup::commandLine()
     // The file's inverter is the choice, without a comparison.
     QCOMPARE(env.state.choice.formName, QStringLiteral("-4015"));
     QCOMPARE(env.state.choice.formCode, 2);
-    QCOMPARE(env.store.val(3, UP::Value), QStringLiteral("41")); // the -4015 capacity default
-    QCOMPARE(env.store.val(1, UP::Value), QStringLiteral("450"));
+    QCOMPARE(env.store.val(3, Val::Value), QStringLiteral("41")); // the -4015 capacity default
+    QCOMPARE(env.store.val(1, Val::Value), QStringLiteral("450"));
     QCOMPARE(env.store.comment, QStringLiteral("Line 2"));
     if (opened)
         QCOMPARE(startup.openedCaption(), QStringLiteral("DXK740R QRT1-4015 (CPU Ver.V010) M2") + name + QStringLiteral(" (QRT1-4015)"));

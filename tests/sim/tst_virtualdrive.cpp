@@ -129,7 +129,7 @@ Request request(int protocol, char cmd, const QString &no, qint64 value = 0, int
 QByteArray withCrc(const char *hex)
 {
     QByteArray f = QByteArray::fromHex(hex);
-    const quint16 crc = Crc16(f.constData(), f.size());
+    const quint16 crc = crc16(f.constData(), f.size());
     f.append(char(crc & 0xFF));
     f.append(char(crc >> 8));
     return f;
@@ -806,7 +806,7 @@ void TestVirtualDrive::displayBlockFrames()
     const QByteArray block = m_drive->displayBlock();
     QCOMPARE(block.size(), 10);
     if (protocol == 0) {
-        QCOMPARE(quint8(raw.at(raw.size() - 1)), SumCheck(raw, length - 2));
+        QCOMPARE(quint8(raw.at(raw.size() - 1)), sumCheck(raw, length - 2));
         QCOMPARE(raw.mid(length - 14, 3), QByteArray("R\xFC\x10", 3));
         QCOMPARE(raw.mid(length - 11, 10), block);
     } else {

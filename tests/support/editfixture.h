@@ -49,18 +49,18 @@ struct EditFixture
         fillStore(store, lines() + extra);
         store.displayLimit = 7;
         store.shownLimit = 7;
-        store.setVal(6, UP::Value, QStringLiteral("500"));
-        store.setDef(3, Para::CurrentVoltIndex, QStringLiteral("C"));
-        store.setDef(5, Para::CurrentVoltIndex, QStringLiteral("V"));
-        store.QuickCount = 2;
+        store.setVal(6, Val::Value, QStringLiteral("500"));
+        store.setDef(3, Def::CurrentVoltIndex, QStringLiteral("C"));
+        store.setDef(5, Def::CurrentVoltIndex, QStringLiteral("V"));
+        store.quickCount = 2;
         state.choice.typeName = QStringLiteral("QRA1");
         state.choice.formName = QStringLiteral("-2004");
         state.choice.cpuCode = QStringLiteral("V030");
         conv = std::make_unique<ValueConversion>(store);
-        conv->RatedCurrent = 10.0;
-        conv->BaseVoltage = 200.0;
+        conv->ratedCurrent = 10.0;
+        conv->baseVoltage = 200.0;
         model = std::make_unique<ParameterTableModel>(store, *conv, lang, prompter, state);
         model->setCurrentVoltageAvailable(true);
-        model->ResetTable();
+        model->resetTable();
     }
 };

@@ -19,7 +19,7 @@ struct LoadEnv
     LoadEnv()
     {
         store.onResolveError = [this](int m) {
-            prompter.message(lang.caption(), lang.Message(m), Prompter::Icon::Warning, Prompter::Buttons::Ok);
+            prompter.message(lang.caption(), lang.message(m), Prompter::Icon::Warning, Prompter::Buttons::Ok);
         };
     }
 

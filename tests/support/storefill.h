@@ -14,14 +14,14 @@ inline void fillStore(ParameterStore &store, const QStringList &lines)
         rows.push_back(splitDefinitionLine(l));
     store.setDefinitions(std::move(rows));
     for (int i = 0; i < store.count(); ++i) {
-        store.setVal(i, UP::Value, store.def(i, Para::Default));
-        store.setVal(i, UP::HValue, store.def(i, Para::High));
-        store.setVal(i, UP::LValue, store.def(i, Para::Low));
-        for (int c : {UP::ChangeIndex, UP::WriteIndex, UP::HexIndex, UP::BlindIndex, UP::SelectIndex,
-                      UP::OneSelectIndex, UP::CommErrIndex})
+        store.setVal(i, Val::Value, store.def(i, Def::Default));
+        store.setVal(i, Val::HValue, store.def(i, Def::High));
+        store.setVal(i, Val::LValue, store.def(i, Def::Low));
+        for (int c : {Val::ChangeIndex, Val::WriteIndex, Val::HexIndex, Val::BlindIndex, Val::SelectIndex,
+                      Val::OneSelectIndex, Val::CommErrIndex})
             store.setVal(i, c, QStringLiteral("0"));
-        store.setVal(i, UP::No, QString::number(i));
+        store.setVal(i, Val::No, QString::number(i));
     }
-    store.displayLimit = store.LastIndex();
-    store.shownLimit = store.LastIndex();
+    store.displayLimit = store.lastIndex();
+    store.shownLimit = store.lastIndex();
 }

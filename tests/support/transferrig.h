@@ -54,7 +54,7 @@ struct TransferRig
         // The shipped data, but settings of our own, and results saved here.
         env.state.settings.load(tmp.filePath(QStringLiteral("DXK740R.ini")));
         env.state.baseDir = tmp.path();
-        options.LoadOptions(env.state.settings);
+        options.load(env.state.settings);
         options.refreshControls(EnvironmentOptions::readInputs(env.store, env.state.infoFile));
         conv = std::make_unique<ValueConversion>(env.store);
         drive = std::make_unique<VirtualDrive>(config);
@@ -62,14 +62,14 @@ struct TransferRig
             return fail(why, drive->errorString());
         comm = std::make_unique<CommSetup>(env.state, env.lang, env.prompter, env.store, link, clock);
         comm->setFixedPorts({drive->slavePath()});
-        comm->DetectPorts();
+        comm->detectPorts();
         comm->settings.protocol = modbus ? 1 : 0;
         comm->settings.baudIndex = config.baudIndex;
         comm->settings.parityIndex = config.parityIndex;
-        comm->settings.appendNo = false;
-        comm->settings.douhou = false;
+        comm->settings.addressed = false;
+        comm->settings.broadcast = false;
         // Generous: a pseudo-terminal stalls now and then.
-        comm->settings.delay = 500;
+        comm->settings.timeoutMs = 500;
         comm->applyToTransaction();
         return true;
     }
@@ -81,6 +81,6 @@ struct TransferRig
         return false;
     }
 
-    int indexOf(const char *comNo) const { return env.store.IndexOfComNo(QLatin1String(comNo)); }
-    QString value(const char *comNo) const { return env.store.val(indexOf(comNo), UP::Value); }
+    int indexOf(const char *comNo) const { return env.store.indexOfComNo(QLatin1String(comNo)); }
+    QString value(const char *comNo) const { return env.store.val(indexOf(comNo), Val::Value); }
 };

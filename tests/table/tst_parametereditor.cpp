@@ -44,7 +44,7 @@ private:
 void TestParameterEditor::init()
 {
     f = std::make_unique<EditFixture>();
-    f->options.setParaEnt(false);
+    f->options.setMoveOnEnter(false);
     e = std::make_unique<ParameterEditor>(f->store, *f->conv, *f->model, f->lang, f->prompter, f->options);
     f->prompter.clear();
 }
@@ -121,25 +121,25 @@ void TestParameterEditor::entries()
     QFETCH(QString, hex);
     QFETCH(QString, written);
     QFETCH(QStringList, messages);
-    f->conv->DecimalComma = comma;
+    f->conv->decimalComma = comma;
     if (cv)
-        f->model->PopCVDispClick();
+        f->model->toggleCurrentVoltage();
     const int p = f->model->parameterOfRow(row);
-    const QString before = f->store.val(p, UP::Value);
+    const QString before = f->store.val(p, Val::Value);
     e->click(row);
     play(keys);
     QCOMPARE(f->prompter.texts(), messages);
-    QCOMPARE(f->store.val(p, UP::Value), value);
+    QCOMPARE(f->store.val(p, Val::Value), value);
     QCOMPARE(f->model->text(row, M::SetValue), shown);
-    QCOMPARE(f->store.val(p, UP::HexIndex), hex);
-    QCOMPARE(f->store.val(p, UP::WriteIndex), written);
-    QVERIFY(!e->Editing());
+    QCOMPARE(f->store.val(p, Val::HexIndex), hex);
+    QCOMPARE(f->store.val(p, Val::WriteIndex), written);
+    QVERIFY(!e->editing());
     const bool refused = messages.contains(QStringLiteral("M41")) || messages.contains(QStringLiteral("M43"));
     // Every accepted Enter is one undo step, holding the value before it.
-    QCOMPARE(e->UndoCount(), refused ? 0 : 1);
+    QCOMPARE(e->undoCount(), refused ? 0 : 1);
     if (!refused) {
-        QCOMPARE(f->store.UndoVal.last(), before);
-        const bool changed = value != f->store.ResolveDefault(f->store.def(p, Para::ComNo));
+        QCOMPARE(f->store.undoValues.last(), before);
+        const bool changed = value != f->store.resolveDefault(f->store.def(p, Def::ComNo));
         QCOMPARE(f->model->text(row, M::Changed), changed ? QStringLiteral("M31") : QStringLiteral("      "));
     }
 }
@@ -148,23 +148,23 @@ void TestParameterEditor::typingRules()
 {
     e->click(1);
     play(QStringLiteral("12h3x4567890123"));
-    QCOMPARE(e->TypedText(), QStringLiteral("123456789012"));
+    QCOMPARE(e->typedText(), QStringLiteral("123456789012"));
     QCOMPARE(f->model->text(1, M::SetValue), QStringLiteral("123456789012"));
-    QVERIFY(e->Editing());
-    QCOMPARE(e->OriginalText(), QStringLiteral("    50.0"));
+    QVERIFY(e->editing());
+    QCOMPARE(e->originalText(), QStringLiteral("    50.0"));
     play(QStringLiteral("\b\b"));
     QCOMPARE(f->model->text(1, M::SetValue), QStringLiteral("1234567890"));
     // A click elsewhere gives the cell its text back.
     e->click(2);
     QCOMPARE(f->model->text(1, M::SetValue), QStringLiteral("    50.0"));
-    QVERIFY(!e->Editing());
-    QCOMPARE(e->CurrentRow(), 2);
+    QVERIFY(!e->editing());
+    QCOMPARE(e->currentRow(), 2);
     // A refill while editing (a display command) ends the edit.
     play(QStringLiteral("9"));
-    f->model->PopCVDispClick();
-    QVERIFY(!e->Editing());
+    f->model->toggleCurrentVoltage();
+    QVERIFY(!e->editing());
     play(QStringLiteral("\n"));
-    QCOMPARE(f->store.val(2, UP::Value), QStringLiteral("300"));
+    QCOMPARE(f->store.val(2, Val::Value), QStringLiteral("300"));
 }
 
 void TestParameterEditor::moveOnEnter_data()
@@ -182,10 +182,10 @@ void TestParameterEditor::moveOnEnter()
     QFETCH(bool, move);
     QFETCH(int, row);
     QFETCH(int, after);
-    f->options.setParaEnt(move);
+    f->options.setMoveOnEnter(move);
     QSignalSpy requested(e.get(), &ParameterEditor::cellRequested);
     commitAt(row, QStringLiteral("5"));
-    QCOMPARE(e->CurrentRow(), after);
+    QCOMPARE(e->currentRow(), after);
     QCOMPARE(requested.size(), after != row ? 1 : 0);
 }
 
@@ -202,20 +202,20 @@ void TestParameterEditor::undoKeepsTheNewestSteps()
 {
     QFETCH(int, undoMax);
     QFETCH(QStringList, undone);
-    f->options.setUndoMaxSet(undoMax);
-    e->readUndoMax();
+    f->options.setUndoLimit(undoMax);
+    e->readUndoLimit();
     QSignalSpy states(e.get(), &ParameterEditor::undoRedoChanged);
     for (int v = 10; v <= 50; v += 10)
         commitAt(0, QString::number(v));
     QCOMPARE(states.last().at(0).toBool(), undoMax > 0);
     QStringList got;
     while (e->canUndo()) {
-        e->PopUndoClick();
-        got << f->store.val(0, UP::Value);
+        e->undo();
+        got << f->store.val(0, Val::Value);
     }
     QCOMPARE(got, undone);
-    e->PopUndoClick(); // disabled: inert
-    QCOMPARE(f->store.val(0, UP::Value), undone.isEmpty() ? QStringLiteral("50") : undone.last());
+    e->undo(); // disabled: inert
+    QCOMPARE(f->store.val(0, Val::Value), undone.isEmpty() ? QStringLiteral("50") : undone.last());
 }
 
 void TestParameterEditor::redoChain()
@@ -223,20 +223,20 @@ void TestParameterEditor::redoChain()
     commitAt(1, QStringLiteral("60"));
     commitAt(2, QStringLiteral("20"));
     commitAt(1, QStringLiteral("70"));
-    e->PopUndoClick();
-    QCOMPARE(f->store.val(1, UP::Value), QStringLiteral("600"));
-    QCOMPARE(e->CurrentRow(), 1);
-    e->PopUndoClick();
-    QCOMPARE(f->store.val(2, UP::Value), QStringLiteral("300"));
+    e->undo();
+    QCOMPARE(f->store.val(1, Val::Value), QStringLiteral("600"));
+    QCOMPARE(e->currentRow(), 1);
+    e->undo();
+    QCOMPARE(f->store.val(2, Val::Value), QStringLiteral("300"));
     QCOMPARE(f->model->text(2, M::Changed), QStringLiteral("      "));
     // Redo, then Undo again gives the first Undo's value back.
-    e->PopRedoClick();
-    QCOMPARE(f->store.val(2, UP::Value), QStringLiteral("200"));
+    e->redo();
+    QCOMPARE(f->store.val(2, Val::Value), QStringLiteral("200"));
     QCOMPARE(f->model->text(2, M::SetValue), QStringLiteral("    20.0"));
-    e->PopUndoClick();
-    QCOMPARE(f->store.val(2, UP::Value), QStringLiteral("300"));
+    e->undo();
+    QCOMPARE(f->store.val(2, Val::Value), QStringLiteral("300"));
     QVERIFY(e->canRedo());
-    QCOMPARE(e->RedoCount(), 2);
+    QCOMPARE(e->redoCount(), 2);
     // Undo follows the referenced limit: 0002's upper limit is 0001's value.
     QCOMPARE(f->model->text(2, M::HighLimit), QStringLiteral("    60.0"));
     // A new change ends the redo chain.
@@ -244,10 +244,10 @@ void TestParameterEditor::redoChain()
     commitAt(3, QStringLiteral("1"));
     QVERIFY(!e->canRedo());
     QCOMPARE(states.last(), (QList<QVariant>{true, false}));
-    e->PopRedoClick();
-    QCOMPARE(f->store.val(2, UP::Value), QStringLiteral("300"));
+    e->redo();
+    QCOMPARE(f->store.val(2, Val::Value), QStringLiteral("300"));
     // A reset empties both lists.
-    f->model->ResetTable();
+    f->model->resetTable();
     QVERIFY(!e->canUndo());
     QCOMPARE(states.last(), (QList<QVariant>{false, false}));
 }
@@ -256,13 +256,13 @@ void TestParameterEditor::undoOfAHiddenParameter()
 {
     commitAt(1, QStringLiteral("60"));
     commitAt(2, QStringLiteral("20"));
-    f->model->PopSlctClick({1, 1, M::SetValue, M::SetValue});
-    f->model->PopBlindClick(); // 0001 hidden
+    f->model->toggleSelectMarks({1, 1, M::SetValue, M::SetValue});
+    f->model->blindSelected(); // 0001 hidden
     QCOMPARE(f->model->rowOfParameter(1), -1);
     QSignalSpy requested(e.get(), &ParameterEditor::cellRequested);
-    e->PopUndoClick();
-    e->PopUndoClick();
-    QCOMPARE(f->store.val(1, UP::Value), QStringLiteral("500"));
+    e->undo();
+    e->undo();
+    QCOMPARE(f->store.val(1, Val::Value), QStringLiteral("500"));
     QCOMPARE(requested.size(), 1); // only 0002 is shown
     QCOMPARE(requested.first().at(0).toInt(), f->model->rowOfParameter(2));
 }
@@ -272,25 +272,25 @@ void TestParameterEditor::shipment()
     commitAt(1, QStringLiteral("60"));
     commitAt(6, QStringLiteral("70"));
     commitAt(7, QStringLiteral("5"));
-    f->store.setVal(1, UP::WriteIndex, QStringLiteral("0"));
-    const int undo = e->UndoCount();
-    f->model->PopSlctClick({1, 1, M::SetValue, M::SetValue});
+    f->store.setVal(1, Val::WriteIndex, QStringLiteral("0"));
+    const int undo = e->undoCount();
+    f->model->toggleSelectMarks({1, 1, M::SetValue, M::SetValue});
     f->prompter.clear();
     e->click(3);
     e->keyDown(Key::Delete, {6, 7, M::Function, M::SetValue});
-    QCOMPARE(f->store.val(1, UP::Value), QStringLiteral("500"));
-    QCOMPARE(f->store.val(1, UP::WriteIndex), QStringLiteral("1"));
-    QCOMPARE(f->store.val(6, UP::Value), QStringLiteral("500")); // the default of 0001
+    QCOMPARE(f->store.val(1, Val::Value), QStringLiteral("500"));
+    QCOMPARE(f->store.val(1, Val::WriteIndex), QStringLiteral("1"));
+    QCOMPARE(f->store.val(6, Val::Value), QStringLiteral("500")); // the default of 0001
     QCOMPARE(f->model->text(6, M::SetValue), QStringLiteral("    50.0"));
     QCOMPARE(f->model->text(6, M::Changed), QStringLiteral("      "));
-    QCOMPARE(f->store.val(3, UP::WriteIndex), QStringLiteral("0")); // the current row: already its default
+    QCOMPARE(f->store.val(3, Val::WriteIndex), QStringLiteral("0")); // the current row: already its default
     // An unresolvable default is reported and never stored.
-    QCOMPARE(f->store.val(7, UP::Value), QStringLiteral("5"));
+    QCOMPARE(f->store.val(7, Val::Value), QStringLiteral("5"));
     QCOMPARE(f->prompter.texts(), QStringList{"M43"});
     for (int i = 0; i < f->store.count(); ++i)
-        QCOMPARE(f->store.val(i, UP::OneSelectIndex), QStringLiteral("0"));
-    QCOMPARE(e->UndoCount(), undo);
-    QCOMPARE(f->store.val(1, UP::SelectIndex), QStringLiteral("1"));
+        QCOMPARE(f->store.val(i, Val::OneSelectIndex), QStringLiteral("0"));
+    QCOMPARE(e->undoCount(), undo);
+    QCOMPARE(f->store.val(1, Val::SelectIndex), QStringLiteral("1"));
 }
 
 void TestParameterEditor::shipmentOfTheCurrentRowOnly()
@@ -299,8 +299,8 @@ void TestParameterEditor::shipmentOfTheCurrentRowOnly()
     commitAt(2, QStringLiteral("20"));
     e->click(2);
     e->keyDown(Key::Delete);
-    QCOMPARE(f->store.val(2, UP::Value), QStringLiteral("300"));
-    QCOMPARE(f->store.val(1, UP::Value), QStringLiteral("600"));
+    QCOMPARE(f->store.val(2, Val::Value), QStringLiteral("300"));
+    QCOMPARE(f->store.val(1, Val::Value), QStringLiteral("600"));
 }
 
 void TestParameterEditor::find_data()
@@ -328,19 +328,19 @@ void TestParameterEditor::find()
     e->openFind();
     for (int expected : rows) {
         f->prompter.clear();
-        const int before = e->CurrentRow();
-        const bool found = e->FindNext(text, matchCase, wholeWord);
+        const int before = e->currentRow();
+        const bool found = e->findNext(text, matchCase, wholeWord);
         QCOMPARE(found, expected >= 0);
-        QCOMPARE(e->CurrentRow(), found ? expected : before);
+        QCOMPARE(e->currentRow(), found ? expected : before);
         QCOMPARE(f->prompter.texts(), found ? QStringList{} : QStringList{"M46"});
         if (!found)
             QCOMPARE(f->prompter.shown().first().icon, Prompter::Icon::Error);
     }
     // Opening again starts at the first row.
     e->openFind();
-    QCOMPARE(e->FindNext(text, matchCase, wholeWord), rows.first() >= 0);
+    QCOMPARE(e->findNext(text, matchCase, wholeWord), rows.first() >= 0);
     if (rows.first() >= 0)
-        QCOMPARE(e->CurrentRow(), rows.first());
+        QCOMPARE(e->currentRow(), rows.first());
 }
 
 void TestParameterEditor::copy_data()

@@ -69,21 +69,21 @@ void TestParameterTableModel::init()
     fillStore(m_store, kLines);
     m_store.displayLimit = 5;
     m_store.shownLimit = 5;
-    m_store.QuickCount = 2;
-    m_store.BlindActive = 0;
-    m_store.BlindCount = 0;
+    m_store.quickCount = 2;
+    m_store.blindActive = 0;
+    m_store.blindCount = 0;
     m_state.choice.typeName = QStringLiteral("QRA1");
     m_state.choice.formName = QStringLiteral("-2004");
     m_state.choice.cpuCode = QStringLiteral("V030");
     m_prompter.clear();
     m_conv = std::make_unique<ValueConversion>(m_store);
-    m_conv->RatedCurrent = 10.0;
-    m_conv->BaseVoltage = 200.0;
-    m_store.setDef(3, Para::CurrentVoltIndex, QStringLiteral("C"));
-    m_store.setDef(5, Para::CurrentVoltIndex, QStringLiteral("V"));
+    m_conv->ratedCurrent = 10.0;
+    m_conv->baseVoltage = 200.0;
+    m_store.setDef(3, Def::CurrentVoltIndex, QStringLiteral("C"));
+    m_store.setDef(5, Def::CurrentVoltIndex, QStringLiteral("V"));
     m_model = std::make_unique<ParameterTableModel>(m_store, *m_conv, m_lang, m_prompter, m_state);
     m_model->setCurrentVoltageAvailable(true);
-    m_model->ResetTable();
+    m_model->resetTable();
 }
 
 QStringList TestParameterTableModel::shownComNos() const
@@ -96,7 +96,7 @@ QStringList TestParameterTableModel::shownComNos() const
 
 void TestParameterTableModel::change(int index, const QString &value)
 {
-    m_store.setVal(index, UP::Value, value);
+    m_store.setVal(index, Val::Value, value);
 }
 
 void TestParameterTableModel::rowTexts()
@@ -107,13 +107,13 @@ void TestParameterTableModel::rowTexts()
     QCOMPARE(m_model->headerData(6, Qt::Horizontal).toString(), QStringLiteral("M29"));
     QCOMPARE(m_model->headerData(7, Qt::Horizontal).toString(), QString());
     change(1, QStringLiteral("600"));
-    m_model->FillTable();
+    m_model->fillTable();
     const QStringList row1 = {"F01", "0001", "Max freq", "    60.0", "    10.0", "   400.0", "Hz", "M31"};
     for (int c = 0; c < M::ColumnCount; ++c)
         QCOMPARE(m_model->text(1, c), row1.at(c));
     QCOMPARE(m_model->text(0, M::Changed), QStringLiteral("      "));
-    QCOMPARE(m_store.val(1, UP::ChangeIndex), QStringLiteral("1"));
-    QCOMPARE(m_model->DummyList().value(1), QStringLiteral("0001,Max freq"));
+    QCOMPARE(m_store.val(1, Val::ChangeIndex), QStringLiteral("1"));
+    QCOMPARE(m_model->searchList().value(1), QStringLiteral("0001,Max freq"));
     QCOMPARE(m_model->data(m_model->index(1, M::Function), Qt::TextAlignmentRole).toInt(),
              int(Qt::AlignLeft | Qt::AlignVCenter));
     QCOMPARE(m_model->data(m_model->index(1, M::LowLimit), Qt::TextAlignmentRole).toInt(),
@@ -140,34 +140,34 @@ void TestParameterTableModel::rowsPerMode()
     QFETCH(QStringList, shown);
     change(1, QStringLiteral("600"));
     change(4, QStringLiteral("-5"));
-    m_model->FillTable();
+    m_model->fillTable();
     for (const QString &step : steps.split(u' ', Qt::SkipEmptyParts)) {
         if (step == QLatin1String("mainte")) {
-            m_store.shownLimit = m_store.LastIndex();
-            m_model->FillTable();
+            m_store.shownLimit = m_store.lastIndex();
+            m_model->fillTable();
         } else if (step == QLatin1String("chg")) {
-            m_model->PopChgDispClick();
+            m_model->toggleChangedOnly();
         } else if (step == QLatin1String("quick")) {
-            m_model->PopQuickClick();
+            m_model->toggleQuick();
         } else if (step == QLatin1String("blind")) {
-            m_model->PopBlindClick();
-            m_model->PopSlctUnlockClick();
+            m_model->blindSelected();
+            m_model->clearSelectMarks();
         } else if (step == QLatin1String("all")) {
-            m_model->PopDispClick();
+            m_model->showAllParameters();
         } else if (step.startsWith(QLatin1String("sel"))) {
-            const int row = m_model->GridRowOfIndex(step.mid(3).toInt());
-            m_model->PopSlctClick({row, row, M::SetValue, M::SetValue});
+            const int row = m_model->rowShowing(step.mid(3).toInt());
+            m_model->toggleSelectMarks({row, row, M::SetValue, M::SetValue});
         }
     }
     QCOMPARE(shownComNos(), shown);
-    QCOMPARE(m_model->DummyList().size(), shown.size());
+    QCOMPARE(m_model->searchList().size(), shown.size());
     QVERIFY(m_prompter.shown().isEmpty());
 }
 
 void TestParameterTableModel::modeExclusions_data()
 {
     QTest::addColumn<QString>("mode");
-    // Enabled state of: ChgDisp CVDisp Quick Slct SlctUnlock Blind Disp HexDisp DecDisp Find
+    // Enabled state of: ChangedOnly CurrentVoltage Quick Select SelectClear Blind Disp Hex Decimal Find
     QTest::addColumn<QString>("enabled");
     QTest::newRow("none") << "" << "1111110111";
     QTest::newRow("changed only") << "chg" << "1101101110";
@@ -181,16 +181,16 @@ void TestParameterTableModel::modeExclusions()
     QFETCH(QString, mode);
     QFETCH(QString, enabled);
     change(1, QStringLiteral("600"));
-    m_model->FillTable();
+    m_model->fillTable();
     if (mode == QLatin1String("chg"))
-        m_model->PopChgDispClick();
+        m_model->toggleChangedOnly();
     else if (mode == QLatin1String("quick"))
-        m_model->PopQuickClick();
+        m_model->toggleQuick();
     else if (mode == QLatin1String("cv"))
-        m_model->PopCVDispClick();
+        m_model->toggleCurrentVoltage();
     else if (mode == QLatin1String("blind")) {
-        m_model->PopSlctClick({0, 0, 0, 7});
-        m_model->PopBlindClick();
+        m_model->toggleSelectMarks({0, 0, 0, 7});
+        m_model->blindSelected();
     }
     QString got;
     for (int c = 0; c < M::CommandCount; ++c)
@@ -199,9 +199,9 @@ void TestParameterTableModel::modeExclusions()
     // A disabled command is inert.
     const QStringList before = shownComNos();
     if (!m_model->isEnabled(M::Quick))
-        m_model->PopQuickClick();
-    if (!m_model->isEnabled(M::ChgDisp))
-        m_model->PopChgDispClick();
+        m_model->toggleQuick();
+    if (!m_model->isEnabled(M::ChangedOnly))
+        m_model->toggleChangedOnly();
     QCOMPARE(shownComNos(), before);
 }
 
@@ -219,19 +219,19 @@ void TestParameterTableModel::refusals()
     QFETCH(QString, command);
     QFETCH(QString, message);
     if (command == QLatin1String("chg")) {
-        m_model->PopChgDispClick();
+        m_model->toggleChangedOnly();
     } else {
         if (command == QLatin1String("blindall"))
-            m_model->PopSlctClick({0, m_model->rowCount() - 1, M::SetValue, M::SetValue});
-        m_model->PopBlindClick();
+            m_model->toggleSelectMarks({0, m_model->rowCount() - 1, M::SetValue, M::SetValue});
+        m_model->blindSelected();
     }
     QCOMPARE(m_prompter.texts(), QStringList{message});
     QCOMPARE(m_model->rowCount(), 6);
-    QVERIFY(!m_model->isChecked(M::ChgDisp));
+    QVERIFY(!m_model->isChecked(M::ChangedOnly));
     QVERIFY(!m_model->isChecked(M::Blind));
-    QCOMPARE(m_store.BlindActive, 0);
+    QCOMPARE(m_store.blindActive, 0);
     for (int i = 0; i < m_store.count(); ++i)
-        QCOMPARE(m_store.val(i, UP::BlindIndex), QStringLiteral("0"));
+        QCOMPARE(m_store.val(i, Val::BlindIndex), QStringLiteral("0"));
 }
 
 void TestParameterTableModel::selectNeedsTheSetValueColumn_data()
@@ -250,42 +250,42 @@ void TestParameterTableModel::selectNeedsTheSetValueColumn()
     QFETCH(int, left);
     QFETCH(int, right);
     QFETCH(bool, selects);
-    m_model->PopSlctClick({1, 2, left, right});
-    QCOMPARE(m_store.val(1, UP::SelectIndex), selects ? QStringLiteral("1") : QStringLiteral("0"));
-    QCOMPARE(m_store.val(2, UP::SelectIndex), selects ? QStringLiteral("1") : QStringLiteral("0"));
-    QCOMPARE(m_store.val(0, UP::SelectIndex), QStringLiteral("0"));
-    m_model->PopSlctClick({1, 1, left, right}); // flips back
-    QCOMPARE(m_store.val(1, UP::SelectIndex), QStringLiteral("0"));
+    m_model->toggleSelectMarks({1, 2, left, right});
+    QCOMPARE(m_store.val(1, Val::SelectIndex), selects ? QStringLiteral("1") : QStringLiteral("0"));
+    QCOMPARE(m_store.val(2, Val::SelectIndex), selects ? QStringLiteral("1") : QStringLiteral("0"));
+    QCOMPARE(m_store.val(0, Val::SelectIndex), QStringLiteral("0"));
+    m_model->toggleSelectMarks({1, 1, left, right}); // flips back
+    QCOMPARE(m_store.val(1, Val::SelectIndex), QStringLiteral("0"));
 }
 
 void TestParameterTableModel::hexAndDec()
 {
     change(4, QStringLiteral("-1"));
-    m_model->FillTable();
-    m_model->CurrentRow = 4;
-    m_model->PopHexDispClick({1, 1, 3, 3});
+    m_model->fillTable();
+    m_model->currentRow = 4;
+    m_model->showHex({1, 1, 3, 3});
     QCOMPARE(m_model->text(1, M::SetValue), QStringLiteral("h1F4"));
     QCOMPARE(m_model->text(4, M::SetValue), QStringLiteral("hFFFFFFFF"));
-    QCOMPARE(m_store.val(1, UP::HexIndex), QStringLiteral("1"));
-    m_model->PopHexDispClick({1, 1, 3, 3}); // already hexadecimal: unchanged
+    QCOMPARE(m_store.val(1, Val::HexIndex), QStringLiteral("1"));
+    m_model->showHex({1, 1, 3, 3}); // already hexadecimal: unchanged
     QCOMPARE(m_model->text(1, M::SetValue), QStringLiteral("h1F4"));
-    m_model->CurrentRow = 0;
-    m_model->PopDecDispClick({4, 4, 3, 3});
+    m_model->currentRow = 0;
+    m_model->showDecimal({4, 4, 3, 3});
     QCOMPARE(m_model->text(4, M::SetValue), QStringLiteral("      -1"));
     QCOMPARE(m_model->text(1, M::SetValue), QStringLiteral("h1F4"));
     for (int i = 0; i < m_store.count(); ++i)
-        QCOMPARE(m_store.val(i, UP::OneSelectIndex), QStringLiteral("0"));
+        QCOMPARE(m_store.val(i, Val::OneSelectIndex), QStringLiteral("0"));
     // A shown text that is no number is refused.
     m_model->setText(2, M::SetValue, QStringLiteral("abc"));
-    m_model->PopHexDispClick({2, 2, 3, 3});
+    m_model->showHex({2, 2, 3, 3});
     QCOMPARE(m_prompter.texts(), QStringList{QStringLiteral("M43")});
-    QCOMPARE(m_store.val(2, UP::HexIndex), QStringLiteral("0"));
+    QCOMPARE(m_store.val(2, Val::HexIndex), QStringLiteral("0"));
 }
 
 void TestParameterTableModel::currentVoltageMode()
 {
-    m_model->PopCVDispClick();
-    QVERIFY(m_model->isChecked(M::CVDisp));
+    m_model->toggleCurrentVoltage();
+    QVERIFY(m_model->isChecked(M::CurrentVoltage));
     QCOMPARE(m_model->text(3, M::SetValue), QStringLiteral("5.0A"));
     QCOMPARE(m_model->text(3, M::Unit), QStringLiteral("0.1A")); // step 0.001 A
     QCOMPARE(m_model->text(5, M::SetValue), QStringLiteral("400.00V"));
@@ -293,13 +293,13 @@ void TestParameterTableModel::currentVoltageMode()
     QCOMPARE(m_model->text(5, M::HighLimit), QStringLiteral("400.00V"));
     QCOMPARE(m_model->text(1, M::Unit), QStringLiteral("Hz"));
     // Step rule: 0.05 A shows 0.1, 0.25 A shows 0.25.
-    m_store.setDef(3, Para::Mul, QStringLiteral("2"));
-    m_model->FillTable();
+    m_store.setDef(3, Def::Mul, QStringLiteral("2"));
+    m_model->fillTable();
     QCOMPARE(m_model->text(3, M::Unit), QStringLiteral("0.1A"));
-    m_conv->RatedCurrent = 50.0;
-    m_model->FillTable();
+    m_conv->ratedCurrent = 50.0;
+    m_model->fillTable();
     QCOMPARE(m_model->text(3, M::Unit), QStringLiteral("0.25A"));
-    m_model->PopCVDispClick();
+    m_model->toggleCurrentVoltage();
     QCOMPARE(m_model->text(3, M::Unit), QStringLiteral("%"));
 }
 
@@ -313,9 +313,9 @@ void TestParameterTableModel::cellStyles()
     colours.cvCellOn = true;
     colours.cvCell = 0x555555;
     m_model->setColours(colours);
-    m_store.setVal(0, UP::SelectIndex, QStringLiteral("1"));
-    m_store.setVal(1, UP::WriteIndex, QStringLiteral("1"));
-    m_store.setVal(2, UP::CommErrIndex, QStringLiteral("1"));
+    m_store.setVal(0, Val::SelectIndex, QStringLiteral("1"));
+    m_store.setVal(1, Val::WriteIndex, QStringLiteral("1"));
+    m_store.setVal(2, Val::CommErrIndex, QStringLiteral("1"));
     auto bg = [&](int r, int c) { return m_model->data(m_model->index(r, c), M::BackgroundRgbRole); };
     auto fg = [&](int r, int c) { return m_model->data(m_model->index(r, c), M::TextRgbRole); };
     QVERIFY(!bg(1, M::Title).isValid());
@@ -332,7 +332,7 @@ void TestParameterTableModel::cellStyles()
     QVERIFY(m_model->data(m_model->index(1, M::SetValue), M::BoldRole).toBool());
     QVERIFY(!m_model->data(m_model->index(1, M::Function), M::BoldRole).toBool());
     QCOMPARE(bg(3, M::Unit).toUInt(), 0x222222u);
-    m_model->PopCVDispClick();
+    m_model->toggleCurrentVoltage();
     QCOMPARE(bg(3, M::Unit).toUInt(), 0x555555u);
     QCOMPARE(bg(1, M::Unit).toUInt(), 0x222222u);
 }
@@ -346,8 +346,8 @@ void TestParameterTableModel::coloursFromOptions()
     QCOMPARE(c.otherCell, 0xFFFFE0u);
     QCOMPARE(c.cvCell, 0xFFFF00u);
     QVERIFY(!c.cvCellOn);
-    options.setPNCellC(0x0000FFu); // red, as the settings file writes it
-    options.setCheckBox2(true);
+    options.setOtherCellColour(0x0000FFu); // red, as the settings file writes it
+    options.setColourCurrentVoltageCells(true);
     c = M::coloursOf(options);
     QCOMPARE(c.otherCell, 0xFF0000u);
     QVERIFY(c.cvCellOn);
@@ -359,41 +359,41 @@ void TestParameterTableModel::limitsFollowReferencedValues()
 {
     QCOMPARE(m_model->text(2, M::HighLimit), QStringLiteral("    50.0"));
     change(1, QStringLiteral("700"));
-    m_model->RefreshLimits();
+    m_model->refreshLimits();
     QCOMPARE(m_model->text(2, M::HighLimit), QStringLiteral("    70.0"));
-    QCOMPARE(m_store.val(2, UP::HValue), QStringLiteral("700"));
+    QCOMPARE(m_store.val(2, Val::HValue), QStringLiteral("700"));
 }
 
 void TestParameterTableModel::resetKeepsBlindRows()
 {
-    m_model->PopSlctClick({0, 0, 3, 3});
-    m_model->PopBlindClick();
-    m_store.setVal(2, UP::WriteIndex, QStringLiteral("1"));
-    m_store.UndoComNo << QStringLiteral("0002");
-    m_model->ResetTable();
+    m_model->toggleSelectMarks({0, 0, 3, 3});
+    m_model->blindSelected();
+    m_store.setVal(2, Val::WriteIndex, QStringLiteral("1"));
+    m_store.undoComNos << QStringLiteral("0002");
+    m_model->resetTable();
     QCOMPARE(shownComNos().first(), QStringLiteral("0001"));
     QVERIFY(m_model->isChecked(M::Blind));
-    QVERIFY(m_model->isEnabled(M::Disp));
-    QCOMPARE(m_store.BlindCount, 1);
-    QCOMPARE(m_store.val(2, UP::WriteIndex), QStringLiteral("0"));
-    QVERIFY(m_store.UndoComNo.isEmpty());
+    QVERIFY(m_model->isEnabled(M::AllParameters));
+    QCOMPARE(m_store.blindCount, 1);
+    QCOMPARE(m_store.val(2, Val::WriteIndex), QStringLiteral("0"));
+    QVERIFY(m_store.undoComNos.isEmpty());
     // Without Blind in force a reset clears the hidden and selected marks too.
-    m_model->PopDispClick();
-    m_store.setVal(3, UP::SelectIndex, QStringLiteral("1"));
-    m_store.setVal(3, UP::HexIndex, QStringLiteral("1"));
-    m_model->ResetTable();
-    QCOMPARE(m_store.val(3, UP::SelectIndex), QStringLiteral("0"));
-    QCOMPARE(m_store.val(3, UP::HexIndex), QStringLiteral("0"));
+    m_model->showAllParameters();
+    m_store.setVal(3, Val::SelectIndex, QStringLiteral("1"));
+    m_store.setVal(3, Val::HexIndex, QStringLiteral("1"));
+    m_model->resetTable();
+    QCOMPARE(m_store.val(3, Val::SelectIndex), QStringLiteral("0"));
+    QCOMPARE(m_store.val(3, Val::HexIndex), QStringLiteral("0"));
 }
 
 void TestParameterTableModel::gridRowOfIndex()
 {
-    m_model->PopQuickClick();
-    QCOMPARE(m_model->GridRowOfIndex(1), 0);
-    QCOMPARE(m_model->GridRowOfIndex(2), 1);
-    QCOMPARE(m_model->GridRowOfIndex(0), 0); // not shown: the index itself
-    m_model->PopQuickClick();
-    QCOMPARE(m_model->GridRowOfIndex(4), 4);
+    m_model->toggleQuick();
+    QCOMPARE(m_model->rowShowing(1), 0);
+    QCOMPARE(m_model->rowShowing(2), 1);
+    QCOMPARE(m_model->rowShowing(0), 0); // not shown: the index itself
+    m_model->toggleQuick();
+    QCOMPARE(m_model->rowShowing(4), 4);
 }
 
 QTEST_GUILESS_MAIN(TestParameterTableModel)

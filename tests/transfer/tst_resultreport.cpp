@@ -86,14 +86,14 @@ void TestResultReport::save()
     QFETCH(QString, written);
     QTemporaryDir dir;
     EnvironmentOptions options;
-    options.setParaResult(false); // else "Save Comm./Comp. Result" is disabled
-    options.setParaSkipSave(option);
+    options.setShowCommResult(false); // else "Save Comm./Comp. Result" is disabled
+    options.setSaveResult(option);
     ScriptedPrompter prompter;
     prompter.queueFile(chosen.isEmpty() ? QString() : dir.filePath(chosen));
     ResultReport report(kind);
-    report.ResultDisp << QStringLiteral("* Different Value Parameters") << QStringLiteral(" ACC:      10.00 ,      5.55  (x)");
+    report.lines << QStringLiteral("* Different Value Parameters") << QStringLiteral(" ACC:      10.00 ,      5.55  (x)");
     const QDateTime when(QDate(2026, 3, 8), QTime(14, 5, 9));
-    const QString path = report.Button2Click(options, m_lang, prompter, dir.path(), when);
+    const QString path = report.save(options, m_lang, prompter, dir.path(), when);
     const bool asked = kind == ResultReport::Info || !option;
     QCOMPARE(prompter.fileRequests().size(), asked ? 1 : 0);
     if (asked) {

@@ -24,7 +24,7 @@ private:
     // The drive never answers this number.
     void silence(const QString &comNo);
     SelectedTransfer transfer();
-    int rowOf(const char *comNo) const { return m_table->GridRowOfIndex(m_rig->indexOf(comNo)); }
+    int rowOf(const char *comNo) const { return m_table->rowShowing(m_rig->indexOf(comNo)); }
     ParameterTableModel::Range rangeOf(int row) const { return {row, row, Col::SetValue, Col::SetValue}; }
 
     std::unique_ptr<TransferRig> m_rig;
@@ -39,7 +39,7 @@ void TestSelectedTransfer::init()
     QVERIFY2(m_rig->start(false, TransferRig::driveConfig(), &why), qPrintable(why));
     TransferRig &r = *m_rig;
     m_table = std::make_unique<ParameterTableModel>(r.env.store, *r.conv, r.env.lang, r.env.prompter, r.env.state);
-    m_table->ResetTable();
+    m_table->resetTable();
 }
 
 void TestSelectedTransfer::silence(const QString &comNo)
@@ -50,10 +50,10 @@ void TestSelectedTransfer::silence(const QString &comNo)
     QString why;
     QVERIFY2(m_rig->start(false, config, &why), qPrintable(why));
     TransferRig &r = *m_rig;
-    r.comm->settings.delay = 100;
+    r.comm->settings.timeoutMs = 100;
     r.comm->applyToTransaction();
     m_table = std::make_unique<ParameterTableModel>(r.env.store, *r.conv, r.env.lang, r.env.prompter, r.env.state);
-    m_table->ResetTable();
+    m_table->resetTable();
 }
 
 SelectedTransfer TestSelectedTransfer::transfer()
@@ -94,23 +94,23 @@ void TestSelectedTransfer::importSelected()
     const int acc = r.indexOf("0009");
     QVERIFY(r.drive->setValue(QStringLiteral("0011"), 6000));
     QVERIFY(r.drive->setValue(QStringLiteral("0009"), 1234));
-    store.setVal(fh, UP::Value, QStringLiteral("7500"));
-    store.setDef(fh, Para::Flag, flag);
-    store.setVal(fh, UP::WriteIndex, QStringLiteral("1"));
-    store.setVal(acc, UP::SelectIndex, QStringLiteral("1")); // marked with Select
-    m_table->FillTable();
-    m_table->CurrentRow = rowOf("0011");
-    QVERIFY(transfer().ImportSelected({}));
-    QCOMPARE(store.val(fh, UP::Value), value);
+    store.setVal(fh, Val::Value, QStringLiteral("7500"));
+    store.setDef(fh, Def::Flag, flag);
+    store.setVal(fh, Val::WriteIndex, QStringLiteral("1"));
+    store.setVal(acc, Val::SelectIndex, QStringLiteral("1")); // marked with Select
+    m_table->fillTable();
+    m_table->currentRow = rowOf("0011");
+    QVERIFY(transfer().importSelected({}));
+    QCOMPARE(store.val(fh, Val::Value), value);
     QCOMPARE(m_table->text(rowOf("0011"), Col::SetValue), shown);
-    QCOMPARE(store.val(fh, UP::CommErrIndex), commErr);
-    QCOMPARE(store.def(fh, Para::Flag), flagAfter);
-    QCOMPARE(store.val(fh, UP::WriteIndex), QStringLiteral("0"));
-    QCOMPARE(store.val(fh, UP::OneSelectIndex), QStringLiteral("0"));
-    QCOMPARE(m_table->text(rowOf("0011"), Col::Changed), r.env.lang.Message(31));
+    QCOMPARE(store.val(fh, Val::CommErrIndex), commErr);
+    QCOMPARE(store.def(fh, Def::Flag), flagAfter);
+    QCOMPARE(store.val(fh, Val::WriteIndex), QStringLiteral("0"));
+    QCOMPARE(store.val(fh, Val::OneSelectIndex), QStringLiteral("0"));
+    QCOMPARE(m_table->text(rowOf("0011"), Col::Changed), r.env.lang.message(31));
     // The Select mark stays; the row was read too.
-    QCOMPARE(store.val(acc, UP::Value), QStringLiteral("1234"));
-    QCOMPARE(store.val(acc, UP::SelectIndex), QStringLiteral("1"));
+    QCOMPARE(store.val(acc, Val::Value), QStringLiteral("1234"));
+    QCOMPARE(store.val(acc, Val::SelectIndex), QStringLiteral("1"));
     QVERIFY(r.env.prompter.shown().isEmpty());
     QVERIFY(!r.guard.busy());
 }
@@ -148,25 +148,25 @@ void TestSelectedTransfer::exportSelected()
         silence(comNo);
     TransferRig &r = *m_rig;
     ParameterStore &store = r.env.store;
-    const int i = store.IndexOfComNo(comNo);
-    const int row = m_table->GridRowOfIndex(i);
-    const QString before = store.val(i, UP::Value);
-    r.options.setEEPWriteEnable(eeprom);
+    const int i = store.indexOfComNo(comNo);
+    const int row = m_table->rowShowing(i);
+    const QString before = store.val(i, Val::Value);
+    r.options.setExportToEeprom(eeprom);
     m_table->setText(row, Col::SetValue, typed);
-    m_table->CurrentRow = row;
+    m_table->currentRow = row;
     r.drive->clearRequestLog();
-    QVERIFY(transfer().ExportSelected({}));
+    QVERIFY(transfer().exportSelected({}));
     const QList<VirtualDrive::Seen> log = r.drive->requestLog();
     QVERIFY(!log.isEmpty());
     QCOMPARE(QString(QChar::fromLatin1(log.last().command)), command);
     QCOMPARE(log.last().comNo, comNo);
     QCOMPARE(r.drive->value(comNo).value_or(-1), driveValue);
     QCOMPARE(m_table->text(row, Col::SetValue), shown);
-    QCOMPARE(store.val(i, UP::HexIndex), hexIndex);
-    QCOMPARE(store.val(i, UP::Value), fails ? before : QString::number(driveValue));
-    QCOMPARE(store.val(i, UP::WriteIndex), fails ? QStringLiteral("1") : QStringLiteral("0"));
-    QCOMPARE(store.val(i, UP::CommErrIndex), fails ? QStringLiteral("1") : QStringLiteral("0"));
-    QCOMPARE(store.val(i, UP::OneSelectIndex), QStringLiteral("0"));
+    QCOMPARE(store.val(i, Val::HexIndex), hexIndex);
+    QCOMPARE(store.val(i, Val::Value), fails ? before : QString::number(driveValue));
+    QCOMPARE(store.val(i, Val::WriteIndex), fails ? QStringLiteral("1") : QStringLiteral("0"));
+    QCOMPARE(store.val(i, Val::CommErrIndex), fails ? QStringLiteral("1") : QStringLiteral("0"));
+    QCOMPARE(store.val(i, Val::OneSelectIndex), QStringLiteral("0"));
     QVERIFY(r.env.prompter.shown().isEmpty());
 }
 
@@ -177,23 +177,23 @@ void TestSelectedTransfer::exportSkipsRefusedRows()
     // A range over 0007 (never written), 0008, 0009 (empty entry), 0010 and 0011.
     const int top = rowOf("0007");
     const int bottom = rowOf("0011");
-    QCOMPARE(store.def(r.indexOf("0007"), Para::Flag), QStringLiteral("1"));
+    QCOMPARE(store.def(r.indexOf("0007"), Def::Flag), QStringLiteral("1"));
     m_table->setText(rowOf("0009"), Col::SetValue, QString());
     m_table->setText(rowOf("0011"), Col::SetValue, QStringLiteral("70"));
-    m_table->CurrentRow = bottom;
+    m_table->currentRow = bottom;
     r.drive->clearRequestLog();
-    QVERIFY(transfer().ExportSelected({top, bottom, Col::SetValue, Col::SetValue}));
+    QVERIFY(transfer().exportSelected({top, bottom, Col::SetValue, Col::SetValue}));
     QStringList written;
     for (const VirtualDrive::Seen &s : r.drive->requestLog())
         if (s.command != 'R')
             written << s.comNo;
     QCOMPARE(written, (QStringList{QStringLiteral("0008"), QStringLiteral("0010"), QStringLiteral("0011")}));
-    QCOMPARE(r.env.prompter.texts(), (QStringList{r.env.lang.Message(47), r.env.lang.Message(41)}));
+    QCOMPARE(r.env.prompter.texts(), (QStringList{r.env.lang.message(47), r.env.lang.message(41)}));
     QCOMPARE(r.env.prompter.shown().first().icon, Prompter::Icon::Error);
     QCOMPARE(r.drive->value(QStringLiteral("0011")).value_or(-1), 7000);
     // The empty cell shows the table's value again.
-    QCOMPARE(m_table->text(rowOf("0009"), Col::SetValue), r.conv->NormalText(r.value("0009"), r.indexOf("0009")));
-    QCOMPARE(store.val(r.indexOf("0007"), UP::OneSelectIndex), QStringLiteral("0"));
+    QCOMPARE(m_table->text(rowOf("0009"), Col::SetValue), r.conv->normalText(r.value("0009"), r.indexOf("0009")));
+    QCOMPARE(store.val(r.indexOf("0007"), Val::OneSelectIndex), QStringLiteral("0"));
 }
 
 void TestSelectedTransfer::exportEntry_data()
@@ -203,7 +203,7 @@ void TestSelectedTransfer::exportEntry_data()
     QTest::addColumn<int>("message");
     QTest::addColumn<qint64>("driveValue");
     QTest::newRow("in range") << "60" << int(SelectedTransfer::EntryOutcome::Written) << 0 << qint64(6000);
-    QTest::newRow("above the limit") << "600" << int(SelectedTransfer::EntryOutcome::OutOfRange) << 42 << qint64(8000);
+    QTest::newRow("above the limit") << "600" << int(SelectedTransfer::EntryOutcome::clamped) << 42 << qint64(8000);
     QTest::newRow("not a number") << "6-0" << int(SelectedTransfer::EntryOutcome::Dropped) << 43 << qint64(8000);
     QTest::newRow("empty") << "" << int(SelectedTransfer::EntryOutcome::Dropped) << 41 << qint64(8000);
     QTest::newRow("lone h") << "h" << int(SelectedTransfer::EntryOutcome::Dropped) << 41 << qint64(8000);
@@ -218,20 +218,20 @@ void TestSelectedTransfer::exportEntry()
     TransferRig &r = *m_rig;
     ParameterStore &store = r.env.store;
     const int row = rowOf("0011");
-    m_table->CurrentRow = row;
+    m_table->currentRow = row;
     const QString original = m_table->text(row, Col::SetValue);
     m_table->setText(row, Col::SetValue, typed);
     r.drive->clearRequestLog();
-    QCOMPARE(int(transfer().ExportEntry(typed, original)), outcome);
+    QCOMPARE(int(transfer().exportEntry(typed, original)), outcome);
     QCOMPARE(r.drive->value(QStringLiteral("0011")).value_or(-1), driveValue);
-    QCOMPARE(r.env.prompter.texts(), message ? QStringList{r.env.lang.Message(message)} : QStringList());
+    QCOMPARE(r.env.prompter.texts(), message ? QStringList{r.env.lang.message(message)} : QStringList());
     if (outcome == int(SelectedTransfer::EntryOutcome::Written)) {
         QCOMPARE(r.value("0011"), QStringLiteral("6000"));
-        QCOMPARE(store.UndoComNo, QStringList{QStringLiteral("0011")});
-        QCOMPARE(store.UndoVal, QStringList{QStringLiteral("8000")});
-        QCOMPARE(m_table->text(row, Col::Changed), r.env.lang.Message(31));
+        QCOMPARE(store.undoComNos, QStringList{QStringLiteral("0011")});
+        QCOMPARE(store.undoValues, QStringList{QStringLiteral("8000")});
+        QCOMPARE(m_table->text(row, Col::Changed), r.env.lang.message(31));
     } else {
-        QVERIFY(store.UndoComNo.isEmpty());
+        QVERIFY(store.undoComNos.isEmpty());
         bool wrote = false;
         for (const VirtualDrive::Seen &s : r.drive->requestLog())
             wrote = wrote || s.command != 'R';

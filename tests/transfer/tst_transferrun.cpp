@@ -81,7 +81,7 @@ void TestTransferRun::faultBefore(TransferRun &run, const QString &comNo, Fault 
 {
     VirtualDrive &drive = *m_rig->drive;
     const ParameterStore &store = m_rig->env.store;
-    const QString previous = store.def(store.IndexOfComNo(comNo) - 1, Para::ComNo);
+    const QString previous = store.def(store.indexOfComNo(comNo) - 1, Def::ComNo);
     auto done = std::make_shared<bool>(false);
     run.pump = [&drive, previous, fault, done] {
         const QList<VirtualDrive::Seen> log = drive.requestLog();
@@ -116,10 +116,10 @@ void TestTransferRun::importWholeTable()
     run.pump = [&] { percents << run.progress().percent; };
     QCOMPARE(run.begin(Kind::Import), TransferRun::Entry::Ready);
     QVERIFY(r.guard.busy());
-    QCOMPARE(run.progress().label, r.env.lang.Message(62));
-    QCOMPARE(r.env.store.transferLimit, r.env.store.LastIndex());
+    QCOMPARE(run.progress().label, r.env.lang.message(62));
+    QCOMPARE(r.env.store.transferLimit, r.env.store.lastIndex());
     r.drive->clearRequestLog();
-    run.StBtnClick();
+    run.start();
     run.end();
     QVERIFY(!r.guard.busy());
     QCOMPARE(run.errors(), 0);
@@ -128,18 +128,18 @@ void TestTransferRun::importWholeTable()
     QCOMPARE(r.value("0210"), QStringLiteral("-100"));
     // MODBUS carries the low 16 bits of a 32-bit parameter.
     QCOMPARE(r.value("0009"), modbus ? QString::number(123456 & 0xFFFF) : QStringLiteral("123456"));
-    QCOMPARE(r.env.store.val(r.indexOf("0011"), UP::ChangeIndex), QStringLiteral("1"));
+    QCOMPARE(r.env.store.val(r.indexOf("0011"), Val::ChangeIndex), QStringLiteral("1"));
     // One read per row, in row order.
     const QList<VirtualDrive::Seen> log = r.drive->requestLog();
     QCOMPARE(log.size(), r.env.store.count());
     for (int i = 0; i < log.size(); ++i) {
         QCOMPARE(log.at(i).command, 'R');
-        QCOMPARE(log.at(i).comNo, r.env.store.def(i, Para::ComNo));
+        QCOMPARE(log.at(i).comNo, r.env.store.def(i, Def::ComNo));
     }
     QVERIFY(percents.size() > r.env.store.count());
     QVERIFY(std::is_sorted(percents.begin(), percents.end()));
     QCOMPARE(percents.last(), 100);
-    QCOMPARE(run.report().ResultDisp, QStringList{QStringLiteral("* Communication Error Parameters")});
+    QCOMPARE(run.report().lines, QStringList{QStringLiteral("* Communication Error Parameters")});
 }
 
 void TestTransferRun::signedSixteenBit_data()
@@ -157,10 +157,10 @@ void TestTransferRun::signedSixteenBit()
     startRig(false);
     TransferRig &r = *m_rig;
     QVERIFY(r.drive->setValue(QStringLiteral("0210"), 0xFF9C));
-    r.env.store.setVal(r.indexOf("0210"), UP::LValue, lvalue);
+    r.env.store.setVal(r.indexOf("0210"), Val::LValue, lvalue);
     TransferRun run(parts());
     QCOMPARE(run.begin(Kind::Import), TransferRun::Entry::Ready);
-    run.StBtnClick();
+    run.start();
     QCOMPARE(r.value("0210"), expected);
 }
 
@@ -205,22 +205,22 @@ void TestTransferRun::faults()
     const int fh = r.indexOf("0011");
     QVERIFY(r.drive->setValue(QStringLiteral("0011"), 6000));
     if (kind == Kind::Export)
-        store.setVal(fh, UP::Value, QStringLiteral("9000"));
-    r.options.setWriteNotChgPara(false);
-    r.options.setParaErrDisp(true);
+        store.setVal(fh, Val::Value, QStringLiteral("9000"));
+    r.options.setExportChangedOnly(false);
+    r.options.setShowCommErrors(true);
     r.env.prompter.queueAnswer(answer);
     // A row that failed in an earlier run and reads well in this one.
-    store.setDef(r.indexOf("0006"), Para::Flag, QStringLiteral("2"));
+    store.setDef(r.indexOf("0006"), Def::Flag, QStringLiteral("2"));
     QStringList before;
     for (int i = 0; i < store.count(); ++i)
-        before << store.val(i, UP::Value) + u'/' + store.def(i, Para::Flag);
+        before << store.val(i, Val::Value) + u'/' + store.def(i, Def::Flag);
 
     TransferRun run(parts());
     QCOMPARE(run.begin(kind), TransferRun::Entry::Ready);
     faultBefore(run, QStringLiteral("0011"), fault);
     r.env.prompter.clear();
     r.env.prompter.queueAnswer(answer);
-    run.StBtnClick();
+    run.start();
     run.end();
 
     // The question names the row and offers the three ways out.
@@ -228,20 +228,20 @@ void TestTransferRun::faults()
     QCOMPARE(r.env.prompter.shown().size(), 1);
     QCOMPARE(r.env.prompter.shown().first().buttons, Prompter::Buttons::AbortRetryIgnore);
     QCOMPARE(r.env.prompter.shown().first().text,
-             l.Message(68) + u'\n' + l.Message(69) + QStringLiteral(" FH\n\n") + l.Messages({70, 71, 72}));
+             l.message(68) + u'\n' + l.message(69) + QStringLiteral(" FH\n\n") + l.messages({70, 71, 72}));
     const QString errorLine = QStringLiteral("FH: Maximum frequency");
     switch (answer) {
     case Prompter::Answer::Ignore:
         QCOMPARE(run.errors(), 1);
         QCOMPARE(run.failures().front().comNo, QStringLiteral("0011"));
-        QCOMPARE(store.def(fh, Para::Flag), QStringLiteral("2"));
-        QVERIFY(run.report().ResultDisp.contains(errorLine));
+        QCOMPARE(store.def(fh, Def::Flag), QStringLiteral("2"));
+        QVERIFY(run.report().lines.contains(errorLine));
         if (kind == Kind::Import)
-            QCOMPARE(store.val(fh, UP::Value), store.def(fh, Para::Default));
+            QCOMPARE(store.val(fh, Val::Value), store.def(fh, Def::Default));
         if (kind == Kind::Export)
             QCOMPARE(r.drive->value(QStringLiteral("0011")).value_or(-1), 9000);
         if (kind == Kind::Compare)
-            QCOMPARE(run.report().ResultDisp.mid(run.report().ResultDisp.indexOf(QString())),
+            QCOMPARE(run.report().lines.mid(run.report().lines.indexOf(QString())),
                      (QStringList{QString(), QStringLiteral("* Communication Error Parameters"), errorLine}));
         QVERIFY(run.showResult());
         break;
@@ -254,12 +254,12 @@ void TestTransferRun::faults()
         const qsizetype first = order.indexOf(QStringLiteral("0011"));
         QCOMPARE(order.count(QStringLiteral("0011")), 2);
         QCOMPARE(order.value(first + 1), QStringLiteral("0011"));
-        QCOMPARE(store.def(fh, Para::Flag), QStringLiteral("0"));
+        QCOMPARE(store.def(fh, Def::Flag), QStringLiteral("0"));
         if (kind == Kind::Import)
-            QCOMPARE(store.val(fh, UP::Value), QStringLiteral("6000"));
+            QCOMPARE(store.val(fh, Val::Value), QStringLiteral("6000"));
         if (kind == Kind::Export) {
             QCOMPARE(r.drive->value(QStringLiteral("0011")).value_or(-1), 9000);
-            QCOMPARE(store.val(fh, UP::CommErrIndex), QStringLiteral("0"));
+            QCOMPARE(store.val(fh, Val::CommErrIndex), QStringLiteral("0"));
         }
         break;
     }
@@ -270,7 +270,7 @@ void TestTransferRun::faults()
         QVERIFY(!run.keepsWindowOpen());
         if (kind == Kind::Import) {
             for (int i = 0; i < store.count(); ++i)
-                QCOMPARE(store.val(i, UP::Value) + u'/' + store.def(i, Para::Flag), before.at(i));
+                QCOMPARE(store.val(i, Val::Value) + u'/' + store.def(i, Def::Flag), before.at(i));
             QVERIFY(!run.tableTouched());
         }
         // Nothing after the failed row was sent.
@@ -278,7 +278,7 @@ void TestTransferRun::faults()
         break;
     }
     if (!run.aborted())
-        QCOMPARE(store.def(r.indexOf("0006"), Para::Flag), QStringLiteral("0"));
+        QCOMPARE(store.def(r.indexOf("0006"), Def::Flag), QStringLiteral("0"));
     QVERIFY(!r.guard.busy());
 }
 
@@ -310,13 +310,13 @@ void TestTransferRun::exportSendsWhatTheRulesAsk()
         const char *value;
     } changes[] = {{"0011", "9000"}, {"0002", "1"}, {"0007", "2"}};
     for (const auto &c : changes)
-        store.setVal(r.indexOf(c.comNo), UP::Value, QLatin1String(c.value));
+        store.setVal(r.indexOf(c.comNo), Val::Value, QLatin1String(c.value));
     for (int i = 0; i < store.count(); ++i)
-        store.MarkChanged(store.def(i, Para::ComNo), store.val(i, UP::Value));
-    QCOMPARE(store.def(r.indexOf("0007"), Para::Flag), QStringLiteral("1"));
-    QCOMPARE(store.def(r.indexOf("0002"), Para::Memory), QStringLiteral("RAM"));
-    r.options.setEEPWriteEnable(eeprom);
-    r.options.setWriteNotChgPara(changedOnly);
+        store.markChanged(store.def(i, Def::ComNo), store.val(i, Val::Value));
+    QCOMPARE(store.def(r.indexOf("0007"), Def::Flag), QStringLiteral("1"));
+    QCOMPARE(store.def(r.indexOf("0002"), Def::Memory), QStringLiteral("RAM"));
+    r.options.setExportToEeprom(eeprom);
+    r.options.setExportChangedOnly(changedOnly);
 
     TransferRun run(parts());
     QCOMPARE(run.begin(Kind::Export), TransferRun::Entry::Ready);
@@ -327,20 +327,20 @@ void TestTransferRun::exportSendsWhatTheRulesAsk()
     QCOMPARE(entry.last().comNo, QStringLiteral("FB91"));
     QCOMPARE(entry.last().value, 0u);
     r.drive->clearRequestLog();
-    run.StBtnClick();
+    run.start();
     QCOMPARE(run.errors(), 0);
 
     QStringList expected;
     QStringList sent;
     for (int i = 0; i <= store.displayLimit; ++i) {
-        if (store.def(i, Para::Flag) == QLatin1String("1"))
+        if (store.def(i, Def::Flag) == QLatin1String("1"))
             continue;
-        if (changedOnly && store.val(i, UP::ChangeIndex) == QLatin1String("0"))
+        if (changedOnly && store.val(i, Val::ChangeIndex) == QLatin1String("0"))
             continue;
         // MODBUS has one write function; the drive sees every write alike.
-        const bool ram = store.def(i, Para::Memory) == QLatin1String("RAM");
+        const bool ram = store.def(i, Def::Memory) == QLatin1String("RAM");
         expected << QStringLiteral("%1 %2").arg(QChar::fromLatin1(!modbus && eeprom && !ram ? 'W' : 'P'),
-                                                store.def(i, Para::ComNo));
+                                                store.def(i, Def::ComNo));
     }
     for (const VirtualDrive::Seen &s : writesOf(*r.drive))
         sent << QStringLiteral("%1 %2").arg(QChar::fromLatin1(s.command), s.comNo);
@@ -365,15 +365,15 @@ void TestTransferRun::exportRefusedValueIsAnError()
     startRig(modbus);
     TransferRig &r = *m_rig;
     // Above the limit: the drive keeps its value (MORVANE echoes it, MODBUS raises an exception).
-    r.env.store.setVal(r.indexOf("0011"), UP::Value, QStringLiteral("60000"));
-    r.env.store.setVal(r.indexOf("0011"), UP::WriteIndex, QStringLiteral("1"));
-    r.options.setWriteNotChgPara(false);
+    r.env.store.setVal(r.indexOf("0011"), Val::Value, QStringLiteral("60000"));
+    r.env.store.setVal(r.indexOf("0011"), Val::WriteIndex, QStringLiteral("1"));
+    r.options.setExportChangedOnly(false);
     TransferRun run(parts());
     QCOMPARE(run.begin(Kind::Export), TransferRun::Entry::Ready);
-    run.StBtnClick();
+    run.start();
     QCOMPARE(run.errors(), 1);
     QCOMPARE(run.failures().front().comNo, QStringLiteral("0011"));
-    QCOMPARE(r.env.store.val(r.indexOf("0011"), UP::WriteIndex), QStringLiteral("1"));
+    QCOMPARE(r.env.store.val(r.indexOf("0011"), Val::WriteIndex), QStringLiteral("1"));
     QCOMPARE(r.drive->value(QStringLiteral("0011")).value_or(-1), 8000);
     QVERIFY(r.env.prompter.shown().isEmpty()); // the option to ask is off
 }
@@ -394,30 +394,30 @@ void TestTransferRun::comparisonReport()
     startRig(modbus);
     TransferRig &r = *m_rig;
     ParameterStore &store = r.env.store;
-    r.options.setSUMode(true);
-    store.MainteFlag = mainte;
+    r.options.setMaintenanceMode(true);
+    store.maintenance = mainte;
     // The table shows rows up to 0011; 0012 lies beyond.
     store.displayLimit = r.indexOf("0011");
     QVERIFY(r.drive->setValue(QStringLiteral("0006"), 600));
     QVERIFY(r.drive->setValue(QStringLiteral("0009"), 1000));
     QVERIFY(r.drive->setValue(QStringLiteral("0011"), 6000));
     QVERIFY(r.drive->setValue(QStringLiteral("0012"), 5000));
-    store.setVal(r.indexOf("0009"), UP::Value, QStringLiteral("555"));
+    store.setVal(r.indexOf("0009"), Val::Value, QStringLiteral("555"));
     // The table as the drive holds it elsewhere, so only the rows above differ.
     TransferRun import(parts());
     QCOMPARE(import.begin(Kind::Import), TransferRun::Entry::Ready);
-    import.StBtnClick();
+    import.start();
     import.end();
     QCOMPARE(import.errors(), 0);
-    store.setVal(r.indexOf("0006"), UP::Value, QStringLiteral("512"));
-    store.setVal(r.indexOf("0009"), UP::Value, QStringLiteral("555"));
-    store.setVal(r.indexOf("0011"), UP::Value, QStringLiteral("8000"));
-    store.setVal(r.indexOf("0012"), UP::Value, QStringLiteral("6000"));
+    store.setVal(r.indexOf("0006"), Val::Value, QStringLiteral("512"));
+    store.setVal(r.indexOf("0009"), Val::Value, QStringLiteral("555"));
+    store.setVal(r.indexOf("0011"), Val::Value, QStringLiteral("8000"));
+    store.setVal(r.indexOf("0012"), Val::Value, QStringLiteral("6000"));
 
     TransferRun run(parts());
     QCOMPARE(run.begin(Kind::Compare), TransferRun::Entry::Ready);
     faultBefore(run, QStringLiteral("FB05"), Fault::Drop);
-    run.StBtnClick();
+    run.start();
 
     QStringList expected{
         QStringLiteral("* Different Value Parameters"),
@@ -430,7 +430,7 @@ void TestTransferRun::comparisonReport()
         expected << QStringLiteral("  UL:      50.00 ,     60.00  (Upper limit frequency)");
     expected << QString() << QStringLiteral("* Communication Error Parameters")
              << (mainte ? QStringLiteral("Fb05: Inverter form code") : QStringLiteral("Fb05: Maintenance Parameter"));
-    QCOMPARE(run.report().ResultDisp, expected);
+    QCOMPARE(run.report().lines, expected);
     QCOMPARE(run.differences(), mainte ? 4 : 3);
     QCOMPARE(run.errors(), 1);
     // Comparing changes no value.
@@ -457,16 +457,16 @@ void TestTransferRun::differenceBox()
     QFETCH(bool, aborted);
     startRig(false);
     TransferRig &r = *m_rig;
-    r.options.setCompMsgDisp(true);
+    r.options.setShowCompareMessage(true);
     QVERIFY(r.drive->setValue(QStringLiteral("0011"), 6000));
     TransferRun run(parts());
     QCOMPARE(run.begin(Kind::Compare), TransferRun::Entry::Ready);
     r.drive->clearRequestLog();
     for (Prompter::Answer a : answers)
         r.env.prompter.queueAnswer(a);
-    run.StBtnClick();
+    run.start();
     const Language &l = r.env.lang;
-    const QString box = l.Message(73) + u'\n' + l.Message(74) + QStringLiteral(" FH\n\n") + l.Messages({70, 71, 72});
+    const QString box = l.message(73) + u'\n' + l.message(74) + QStringLiteral(" FH\n\n") + l.messages({70, 71, 72});
     QCOMPARE(r.env.prompter.texts(), QStringList(answers.size(), box));
     int seen = 0;
     for (const VirtualDrive::Seen &s : r.drive->requestLog())
@@ -475,7 +475,7 @@ void TestTransferRun::differenceBox()
     QCOMPARE(run.differences(), differences);
     QCOMPARE(run.aborted(), aborted);
     QCOMPARE(run.showResult(), !aborted);
-    QCOMPARE(run.report().ResultDisp.contains(QStringLiteral("  FH:      60.00 ,     80.00  (Maximum frequency)")),
+    QCOMPARE(run.report().lines.contains(QStringLiteral("  FH:      60.00 ,     80.00  (Maximum frequency)")),
              !aborted);
 }
 
@@ -512,15 +512,15 @@ void TestTransferRun::endTexts()
     QFETCH(bool, showResult);
     startRig(false);
     TransferRig &r = *m_rig;
-    r.options.setParaResult(paraResult);
-    r.options.setCompResult(compResult);
+    r.options.setShowCommResult(paraResult);
+    r.options.setShowCompareResult(compResult);
     if (differ)
         QVERIFY(r.drive->setValue(QStringLiteral("0011"), 6000));
     TransferRun run(parts());
     QCOMPARE(run.begin(kind), TransferRun::Entry::Ready);
     if (failRow)
         faultBefore(run, QStringLiteral("0011"), Fault::Drop);
-    run.StBtnClick();
+    run.start();
     QCOMPARE(run.keepsWindowOpen(), keepsOpen);
     QCOMPARE(run.progress().noteVisible, noteVisible);
     QCOMPARE(run.showResult(), showResult);
@@ -531,7 +531,7 @@ void TestTransferRun::endTexts()
     if (noteVisible)
         QCOMPARE(run.progress().note, QStringLiteral("No Different Value."));
     if (kind == Kind::Compare && !differ && !failRow)
-        QCOMPARE(run.report().ResultDisp.last(), QStringLiteral("No Item."));
+        QCOMPARE(run.report().lines.last(), QStringLiteral("No Item."));
 }
 
 void TestTransferRun::entryChecks_data()
@@ -553,7 +553,7 @@ void TestTransferRun::entryChecks()
         config.silent = QStringList{QStringLiteral("0000")};
     startRig(false, config);
     TransferRig &r = *m_rig;
-    r.comm->settings.delay = 100;
+    r.comm->settings.timeoutMs = 100;
     r.comm->applyToTransaction();
     if (drive == QLatin1String("busy"))
         QVERIFY(r.guard.tryAcquire());
@@ -562,7 +562,7 @@ void TestTransferRun::entryChecks()
     QCOMPARE(r.guard.busy(), drive == QLatin1String("busy"));
     // Nothing was written to the drive; only the missing drive is told.
     QVERIFY(writesOf(*r.drive).isEmpty());
-    QCOMPARE(r.env.prompter.texts(), drive == QLatin1String("silent") ? QStringList{r.env.lang.Message(4)} : QStringList());
+    QCOMPARE(r.env.prompter.texts(), drive == QLatin1String("silent") ? QStringList{r.env.lang.message(4)} : QStringList());
     if (drive == QLatin1String("busy"))
         QVERIFY(r.drive->requestLog().isEmpty());
 }
@@ -589,7 +589,7 @@ void TestTransferRun::qrb9FixUp()
     QVERIFY(r.drive->setValue(QStringLiteral("FE08"), fe08));
     TransferRun run(parts());
     QCOMPARE(run.begin(Kind::Import), TransferRun::Entry::Ready);
-    run.StBtnClick();
+    run.start();
     QCOMPARE(run.errors(), 0);
     QCOMPARE(r.value("FE08"), QString::number(fe08));
     QCOMPARE(r.value("0630"), expected0630);
@@ -599,13 +599,13 @@ void TestTransferRun::automaticSave()
 {
     startRig(false);
     TransferRig &r = *m_rig;
-    r.options.setParaResult(false);
-    r.options.setParaSkipSave(true);
-    QVERIFY(r.options.active(EnvironmentOptions::Check::ParaSkipSave));
+    r.options.setShowCommResult(false);
+    r.options.setSaveResult(true);
+    QVERIFY(r.options.active(EnvironmentOptions::Check::SaveResult));
     TransferRun run(parts());
     QCOMPARE(run.begin(Kind::Import), TransferRun::Entry::Ready);
     faultBefore(run, QStringLiteral("0011"), Fault::Corrupt);
-    run.StBtnClick();
+    run.start();
     QCOMPARE(run.errors(), 1);
     const QFileInfo saved(run.savedPath());
     QCOMPARE(saved.absolutePath(), QFileInfo(r.tmp.path()).absoluteFilePath());

@@ -105,15 +105,15 @@ bool CliSession::load(const QCommandLineParser &p)
         printError(QStringLiteral("%1: %2").arg(state.langFile, Language::notValidText()));
         return false;
     }
-    store.onResolveError = [this](int m) { printError(language.Message(m)); };
+    store.onResolveError = [this](int m) { printError(language.message(m)); };
     ParameterLoader loader(state, language, prompter, store);
     if (loader.loadAll() != ParameterLoader::Result::Ok)
         return false;
     conversion = std::make_unique<ValueConversion>(store);
-    conversion->DecimalComma = state.choice.decimalComma;
+    conversion->decimalComma = state.choice.decimalComma;
     comm = std::make_unique<CommSetup>(state, language, prompter, store, link, clock);
-    comm->LoadSettings();
-    options.LoadOptions(state.settings);
+    comm->loadSettings();
+    options.load(state.settings);
     options.refreshControls(EnvironmentOptions::readInputs(store, state.infoFile));
     return true;
 }
@@ -161,15 +161,15 @@ bool CliSession::configureLine(const QCommandLineParser &p)
         s.parityIndex = i;
     }
     if (p.isSet(QStringLiteral("id"))) {
-        number("id", 0, 63, &s.id);
-        s.appendNo = true;
-        s.douhou = false;
+        number("id", 0, 63, &s.driveNumber);
+        s.addressed = true;
+        s.broadcast = false;
     }
     if (p.isSet(QStringLiteral("broadcast"))) {
-        s.douhou = true;
-        s.appendNo = false;
+        s.broadcast = true;
+        s.addressed = false;
     }
-    number("timeout", 30, 5000, &s.delay);
+    number("timeout", 30, 5000, &s.timeoutMs);
     if (!ok)
         return false;
     comm->applyToTransaction();
@@ -181,11 +181,11 @@ bool CliSession::openLine(const QCommandLineParser &p)
     const CommSettings &s = comm->settings;
     QString path = p.value(QStringLiteral("port"));
     if (path.isEmpty()) {
-        comm->DetectPorts();
+        comm->detectPorts();
         path = comm->selectedPort();
     }
     if (path.isEmpty()) {
-        printError(language.Message(3));
+        printError(language.message(3));
         return false;
     }
     if (!link.open(path, s.line())) {
@@ -202,5 +202,5 @@ void CliSession::choosePorts(const QCommandLineParser &p)
     const QString port = p.value(QStringLiteral("port"));
     if (!port.isEmpty())
         comm->setFixedPorts({port});
-    comm->DetectPorts();
+    comm->detectPorts();
 }

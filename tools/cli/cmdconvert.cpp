@@ -25,7 +25,7 @@ public:
             return m_otherForm;
         if (buttons != Buttons::OkCancel)
             return Answer::Ok;
-        if (text.startsWith(m_lang.Message(15)))
+        if (text.startsWith(m_lang.message(15)))
             return m_otherCpu ? Answer::Ok : Answer::Cancel;
         return m_skipUnknown ? Answer::Ok : Answer::Cancel;
     }
@@ -81,22 +81,22 @@ int cmdConvert(CliSession &s, const QCommandLineParser &p, const QStringList &ar
     ConvertPrompter prompter(s.language, formAnswer, p.isSet(QStringLiteral("other-cpu")),
                              p.isSet(QStringLiteral("skip-unknown")));
     ParameterFile file(s.state, s.language, prompter, s.store);
-    if (file.ReadParameterFile(in) != ParameterFile::Result::Opened) {
+    if (file.read(in) != ParameterFile::Result::Opened) {
         printError(QStringLiteral("%1: not converted.").arg(in));
         return CliBadInput;
     }
 
     EnvironmentOptions options;
-    options.LoadOptions(s.state.settings);
+    options.load(s.state.settings);
     QString error;
     bool written = false;
     switch (SaveTarget::writerFor(out)) {
     case SaveTarget::Writer::Parameter:
-        written = file.WriteParameterFile(out, options.SaveNotChgPara(), &error);
+        written = file.write(out, options.saveChangedOnly(), &error);
         break;
     case SaveTarget::Writer::Configuration: {
         QStringList leftOut;
-        written = file.WriteConfigFile(out, &error, &leftOut);
+        written = file.writeConfig(out, &error, &leftOut);
         if (written && !leftOut.isEmpty())
             printError(QStringLiteral("%1: left out, more than four hexadecimal digits: %2")
                            .arg(out, leftOut.join(QStringLiteral(", "))));
@@ -104,8 +104,8 @@ int cmdConvert(CliSession &s, const QCommandLineParser &p, const QStringList &ar
     }
     case SaveTarget::Writer::Csv: {
         ParameterTableModel table(s.store, *s.conversion, s.language, prompter, s.state);
-        table.ResetTable();
-        written = CsvFile::WriteCsvFile(table, out, s.state.choice.decimalComma, &error);
+        table.resetTable();
+        written = CsvFile::write(table, out, s.state.choice.decimalComma, &error);
         break;
     }
     }

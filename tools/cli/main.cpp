@@ -33,7 +33,7 @@ void out(const QString &line)
 // A value of the drive as the store would keep it.
 QString rawText(CliSession &s, int index, quint32 word)
 {
-    return index >= 0 ? s.conversion->RawFromDrive(word, index) : QString::number(word & 0xFFFFu);
+    return index >= 0 ? s.conversion->rawFromDrive(word, index) : QString::number(word & 0xFFFFu);
 }
 
 int cmdRead(CliSession &s, const QCommandLineParser &p, const QStringList &args)
@@ -54,7 +54,7 @@ int cmdRead(CliSession &s, const QCommandLineParser &p, const QStringList &args)
     Transaction &t = s.comm->transaction();
     for (const QString &a : args) {
         const QString comNo = a.toUpper();
-        const int index = s.store.IndexOfComNo(comNo);
+        const int index = s.store.indexOfComNo(comNo);
         const quint32 word = index >= 0 ? t.Exchange(index, QString(), 'R') : t.exchangeNumber(comNo, 2, QString(), 'R');
         if (t.CommErr) {
             printError(QStringLiteral("%1: %2").arg(comNo, Frames::lineErrorText(t.lastError)));
@@ -75,7 +75,7 @@ int cmdWrite(CliSession &s, const QCommandLineParser &p, const QStringList &args
     const QString comNo = args.at(0).toUpper();
     bool ok = false;
     const qint64 value = Transaction::parseData(args.at(1), &ok);
-    const int index = s.store.IndexOfComNo(comNo);
+    const int index = s.store.indexOfComNo(comNo);
     const bool wide = index >= 0 && s.store.is32Bit(index);
     const qint64 lowest = wide ? -2147483648LL : -32768;
     const qint64 highest = wide ? 4294967295LL : 65535;
@@ -122,12 +122,12 @@ int cmdProbe(CliSession &s, const QCommandLineParser &p, const QStringList &args
     }
     s.choosePorts(p);
     if (s.comm->ports().isEmpty()) {
-        printError(s.language.Message(3));
+        printError(s.language.message(3));
         return CliCommError;
     }
-    const DriveProbe::Result r = DriveProbe(*s.comm).ProbeDrive();
+    const DriveProbe::Result r = DriveProbe(*s.comm).probe();
     if (!r.found) {
-        printError(s.language.Message(4));
+        printError(s.language.message(4));
         return CliCommError;
     }
     out(QStringLiteral("port=") + r.port);
@@ -146,7 +146,7 @@ int cmdIdentify(CliSession &s, const QCommandLineParser &p, const QStringList &a
     }
     s.choosePorts(p);
     TypeSelection selection(s.state, s.language, s.prompter, s.comm.get());
-    selection.FormCreateLists();
+    selection.buildLists();
     const TypeSelection::Identification id = selection.identify(false);
     switch (id.outcome) {
     case Outcome::Identified:
@@ -158,10 +158,10 @@ int cmdIdentify(CliSession &s, const QCommandLineParser &p, const QStringList &a
         printError(s.language.builtinMessage(94) + (id.readText.isEmpty() ? QString() : u'\n' + id.readText));
         return CliBadInput;
     case Outcome::NoPort:
-        printError(s.language.Message(3));
+        printError(s.language.message(3));
         return CliCommError;
     default:
-        printError(s.language.Message(4));
+        printError(s.language.message(4));
         return CliCommError;
     }
 }

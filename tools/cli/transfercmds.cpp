@@ -20,9 +20,9 @@ bool applyErrorPolicy(CliSession &s, const QCommandLineParser &p, int *retries)
         return false;
     }
     // Abort asks, and the CLI's prompter answers Abort; ignore records quietly.
-    s.options.setParaErrDisp(policy == QLatin1String("abort"));
+    s.options.setShowCommErrors(policy == QLatin1String("abort"));
     // Differences are always listed in the report, never asked about.
-    s.options.setCompMsgDisp(false);
+    s.options.setShowCompareMessage(false);
     bool ok = false;
     *retries = p.value(kRetries).toInt(&ok);
     if (!ok || *retries < 0 || *retries > 10) {
@@ -51,18 +51,18 @@ int runWholeTable(CliSession &s, const QCommandLineParser &p, ResultReport::Kind
     run.autoRetries = retries;
     s.choosePorts(p);
     // The special-setup warning is shown once, on stderr.
-    s.comm->ParaTableAct = true;
-    s.comm->DrvChkAct = true;
-    s.comm->DrvChkd = false;
+    s.comm->tableActive = true;
+    s.comm->specialCheckPending = true;
+    s.comm->specialWarningShown = false;
     switch (run.begin(kind)) {
     case TransferRun::Entry::Ready: break;
     case TransferRun::Entry::SpecialSetup:
-        if (!s.comm->DrvChkd) // warned already when DrvChkd is set
-            printError(s.language.Messages({100, 101}));
+        if (!s.comm->specialWarningShown) // warned already when specialWarningShown is set
+            printError(s.language.messages({100, 101}));
         return CliCommError;
     default: return CliCommError;
     }
-    run.StBtnClick();
+    run.start();
     run.end();
     reportFailures(run);
     return CliOk;
@@ -71,7 +71,7 @@ int runWholeTable(CliSession &s, const QCommandLineParser &p, ResultReport::Kind
 bool readFile(CliSession &s, const QString &path)
 {
     ParameterFile file(s.state, s.language, s.prompter, s.store);
-    if (file.ReadParameterFile(path) != ParameterFile::Result::Opened) {
+    if (file.read(path) != ParameterFile::Result::Opened) {
         printError(QStringLiteral("%1: not opened.").arg(path));
         return false;
     }
@@ -117,7 +117,7 @@ int cmdImport(CliSession &s, const QCommandLineParser &p, const QStringList &arg
         return CliCommError;
     QString error;
     ParameterFile file(s.state, s.language, s.prompter, s.store);
-    if (!file.WriteParameterFile(output, s.options.SaveNotChgPara(), &error)) {
+    if (!file.write(output, s.options.saveChangedOnly(), &error)) {
         printError(QStringLiteral("%1: %2").arg(output, error));
         return CliBadInput;
     }
@@ -138,9 +138,9 @@ int cmdExport(CliSession &s, const QCommandLineParser &p, const QStringList &arg
     if (!readFile(s, args.first()))
         return CliBadInput;
     if (p.isSet(QStringLiteral("eeprom")) || p.isSet(QStringLiteral("ram")))
-        s.options.setEEPWriteEnable(p.isSet(QStringLiteral("eeprom")));
+        s.options.setExportToEeprom(p.isSet(QStringLiteral("eeprom")));
     if (p.isSet(QStringLiteral("changed-only")) || p.isSet(QStringLiteral("all")))
-        s.options.setWriteNotChgPara(p.isSet(QStringLiteral("changed-only")));
+        s.options.setExportChangedOnly(p.isSet(QStringLiteral("changed-only")));
     TransferRun run(partsOf(s));
     const int status = runWholeTable(s, p, ResultReport::Export, run);
     if (status != CliOk)
@@ -161,7 +161,7 @@ int cmdCompare(CliSession &s, const QCommandLineParser &p, const QStringList &ar
     if (status != CliOk)
         return status;
     if (!run.aborted())
-        for (const QString &line : run.report().ResultDisp)
+        for (const QString &line : run.report().lines)
             std::printf("%s\n", line.toUtf8().constData());
     if (run.aborted() || run.errors() > 0)
         return CliCommError;

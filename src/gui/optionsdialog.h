@@ -21,31 +21,31 @@ class QTabWidget;
 // fields are taken when they pass the entry-field check. Every close is
 // checked and writes the options to the settings file; there is nothing to
 // cancel, as the changes already took effect.
-class TDXKOption : public QDialog
+class OptionsDialog : public QDialog
 {
     Q_OBJECT
 public:
-    TDXKOption(EnvironmentOptions &options, Language &language, Prompter &prompter, AppState &state,
+    OptionsDialog(EnvironmentOptions &options, Language &language, Prompter &prompter, AppState &state,
                ParameterStore &store, QWidget *parent = nullptr);
-    ~TDXKOption() override;
+    ~OptionsDialog() override;
 
-    void ApplyLanguage();
+    void applyLanguage();
     // Reads the settings file, runs the dependent-control rules and sets the
     // visible part of the store for the maintenance level.
-    void LoadOptions();
+    void reload();
     // The rules again, for the parameter set and maintenance level of now.
     void refresh();
 
     // False, with the message shown, while a numeric field is invalid.
-    bool FormCloseQuery();
-    void FormClose();
+    bool canClose();
+    void saveOnClose();
 
     QTabWidget *pages() const { return m_pages; }
     EnvironmentOptions &options() const { return m_options; }
 
 Q_SIGNALS:
     // The "Regist file-type" choice, at load and on every click.
-    void fileRegistRequested(bool checked);
+    void fileTypeRegistrationRequested(bool checked);
     // The window became active, so the table is no longer the active view.
     void activated();
 
@@ -76,7 +76,7 @@ private:
     // The entry-field pattern for one field; false when invalid.
     bool checkField(Field f);
     void fieldStepped(Field f, int steps);
-    void Button1Click();
+    void restoreMastersDefaults();
     void sampleClicked(Color c);
     void syncFromOptions();
     void applyControlStates();

@@ -1,4 +1,4 @@
-#include "gui/ttype_window.h"
+#include "gui/typedialog.h"
 
 #include "base/appstate.h"
 #include "session/typeselection.h"
@@ -46,25 +46,25 @@ void fill(QComboBox *list, const QStringList &items, int index)
 
 } // namespace
 
-Ttype::Ttype(TypeSelection &selection, QWidget *parent) : QDialog(parent), m_selection(selection)
+TypeDialog::TypeDialog(TypeSelection &selection, QWidget *parent) : QDialog(parent), m_selection(selection)
 {
     setObjectName(QStringLiteral("Ttype"));
     setWindowTitle(QString::fromLatin1(AppState::ProgramName));
     setModal(true);
 
-    m_typeForm = makeList("I_TypeForm", this);
-    m_capaForm = makeList("I_CapaForm", this);
-    m_cpuForm = makeList("I_CpuForm", this);
-    m_langForm = makeList("LangForm", this);
+    m_type = makeList("I_TypeForm", this);
+    m_form = makeList("I_CapaForm", this);
+    m_cpu = makeList("I_CpuForm", this);
+    m_language = makeList("LangForm", this);
 
     auto *grid = new QGridLayout;
     grid->addWidget(makeLabel("TypeLabel", QStringLiteral("Inverter Type-Form"), this), 0, 0, 1, 2);
-    grid->addWidget(m_typeForm, 1, 0);
-    grid->addWidget(m_capaForm, 1, 1);
+    grid->addWidget(m_type, 1, 0);
+    grid->addWidget(m_form, 1, 1);
     grid->addWidget(makeLabel("CpuLabel", QStringLiteral("CPU Ver."), this), 2, 0);
-    grid->addWidget(m_cpuForm, 2, 1);
+    grid->addWidget(m_cpu, 2, 1);
     grid->addWidget(makeLabel("LangLabel", QStringLiteral("Language"), this), 3, 0);
-    grid->addWidget(m_langForm, 3, 1);
+    grid->addWidget(m_language, 3, 1);
 
     // The probe ran before the window exists; its labels stay grey until reached.
     auto *probe = new QFrame(this);
@@ -92,37 +92,37 @@ Ttype::Ttype(TypeSelection &selection, QWidget *parent) : QDialog(parent), m_sel
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(m_typeForm, &QComboBox::currentIndexChanged, this, &Ttype::I_TypeFormChange);
-    connect(m_cpuForm, &QComboBox::currentIndexChanged, this, &Ttype::I_CpuFormChange);
-    connect(m_capaForm, &QComboBox::currentIndexChanged, this, &Ttype::I_CapaFormChange);
-    connect(m_langForm, &QComboBox::currentIndexChanged, this, &Ttype::LangFormChange);
-    connect(m_ok, &QPushButton::clicked, this, &Ttype::okClick);
+    connect(m_type, &QComboBox::currentIndexChanged, this, &TypeDialog::typeChanged);
+    connect(m_cpu, &QComboBox::currentIndexChanged, this, &TypeDialog::cpuChanged);
+    connect(m_form, &QComboBox::currentIndexChanged, this, &TypeDialog::formChanged);
+    connect(m_language, &QComboBox::currentIndexChanged, this, &TypeDialog::languageChanged);
+    connect(m_ok, &QPushButton::clicked, this, &TypeDialog::okClick);
     m_selection.onProgress = [this](const QString &text) { showProgress(text); };
 
     syncFromSelection();
     showProbeOutcome();
 }
 
-Ttype::~Ttype()
+TypeDialog::~TypeDialog()
 {
-    // The selection outlives the window (its FormClose runs afterwards), and
+    // The selection outlives the window (its confirm runs afterwards), and
     // lists emptied while the window goes away must not reach it.
     m_selection.onProgress = nullptr;
-    for (QComboBox *list : {m_typeForm, m_cpuForm, m_capaForm, m_langForm})
+    for (QComboBox *list : {m_type, m_cpu, m_form, m_language})
         disconnect(list, nullptr, this, nullptr);
 }
 
-void Ttype::syncFromSelection()
+void TypeDialog::syncFromSelection()
 {
     const TypeSelection &s = m_selection;
-    fill(m_langForm, s.LangForm, s.langIndex);
-    fill(m_typeForm, s.I_TypeForm, s.typeIndex);
-    fill(m_cpuForm, s.I_CpuForm, s.cpuIndex);
-    fill(m_capaForm, s.I_CapaForm, s.formIndex);
-    m_langForm->setEnabled(s.languageEnabled);
+    fill(m_language, s.languages, s.langIndex);
+    fill(m_type, s.types, s.typeIndex);
+    fill(m_cpu, s.cpuVersions, s.cpuIndex);
+    fill(m_form, s.forms, s.formIndex);
+    m_language->setEnabled(s.languageEnabled);
 }
 
-void Ttype::showEvent(QShowEvent *event)
+void TypeDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!m_createOnShow)
@@ -131,7 +131,7 @@ void Ttype::showEvent(QShowEvent *event)
     QTimer::singleShot(0, this, [this] {
         m_creating = true;
         m_ok->setEnabled(false);
-        const bool ok = m_selection.FormCreate();
+        const bool ok = m_selection.build();
         m_creating = false;
         m_ok->setEnabled(true);
         if (!ok) { // no inverter data at all: the start-up ends
@@ -143,7 +143,7 @@ void Ttype::showEvent(QShowEvent *event)
     });
 }
 
-void Ttype::showProgress(const QString &text)
+void TypeDialog::showProgress(const QString &text)
 {
     if (text.startsWith(kFindingPorts)) {
         m_findingPorts->setEnabled(true);
@@ -158,7 +158,7 @@ void Ttype::showProgress(const QString &text)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void Ttype::showProbeOutcome()
+void TypeDialog::showProbeOutcome()
 {
     const TypeSelection::Identification &ident = m_selection.lastIdentification();
     if (!ident.probe.found)
@@ -168,40 +168,40 @@ void Ttype::showProbeOutcome()
     showProgress(kCheckedSettings);
 }
 
-void Ttype::I_TypeFormChange(int index)
+void TypeDialog::typeChanged(int index)
 {
     if (index < 0)
         return;
-    m_selection.I_TypeFormChange(index);
+    m_selection.setType(index);
     syncFromSelection();
 }
 
-void Ttype::I_CpuFormChange(int index)
+void TypeDialog::cpuChanged(int index)
 {
     if (index < 0)
         return;
-    m_selection.I_CpuFormChange(index);
+    m_selection.setCpu(index);
     syncFromSelection();
 }
 
-void Ttype::I_CapaFormChange(int index)
+void TypeDialog::formChanged(int index)
 {
     if (index >= 0)
         m_selection.setForm(index);
 }
 
-void Ttype::LangFormChange(int index)
+void TypeDialog::languageChanged(int index)
 {
     if (index >= 0)
         m_selection.setLanguage(index);
 }
 
-void Ttype::okClick()
+void TypeDialog::okClick()
 {
     accept();
 }
 
-void Ttype::reject()
+void TypeDialog::reject()
 {
     if (m_creating)
         return;

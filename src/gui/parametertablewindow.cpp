@@ -1,4 +1,4 @@
-#include "gui/tparameter_window.h"
+#include "gui/parametertablewindow.h"
 
 #include "base/appstate.h"
 #include "model/environmentoptions.h"
@@ -111,7 +111,7 @@ private:
 class ParameterGrid : public QTableView
 {
 public:
-    explicit ParameterGrid(TParameter *owner) : QTableView(owner), m_owner(owner) {}
+    explicit ParameterGrid(ParameterTableWindow *owner) : QTableView(owner), m_owner(owner) {}
 
 protected:
     void keyPressEvent(QKeyEvent *event) override
@@ -133,12 +133,12 @@ protected:
     {
         QTableView::mouseDoubleClickEvent(event);
         if (event->button() == Qt::LeftButton)
-            m_owner->PopParaHelpClick();
+            m_owner->showParameterHelp();
     }
     void contextMenuEvent(QContextMenuEvent *event) override { m_owner->gridContextMenu(event->globalPos()); }
 
 private:
-    TParameter *m_owner;
+    ParameterTableWindow *m_owner;
 };
 
 std::optional<ParameterEditor::Key> editorKey(int key)
@@ -159,14 +159,14 @@ std::optional<ParameterEditor::Key> editorKey(int key)
 
 } // namespace
 
-TParameter::TParameter(AppState &state, Language &language, Prompter &prompter, ParameterStore &store,
+ParameterTableWindow::ParameterTableWindow(AppState &state, Language &language, Prompter &prompter, ParameterStore &store,
                        ValueConversion &conversion, ParameterTableModel &model, EnvironmentOptions &options,
                        QWidget *parent)
     : QWidget(parent, Qt::Window), m_state(state), m_lang(language), m_prompter(prompter), m_store(store),
       m_conv(conversion), m_model(model), m_options(options)
 {
     setObjectName(QStringLiteral("TParameter"));
-    setWindowTitle(m_lang.LangText(QStringLiteral("Parameter"), QStringLiteral("Form"),
+    setWindowTitle(m_lang.text(QStringLiteral("Parameter"), QStringLiteral("Form"),
                                    QStringLiteral("Parameter Table")));
     setAcceptDrops(true);
     m_editor = new ParameterEditor(store, conversion, model, language, prompter, options, this);
@@ -177,32 +177,32 @@ TParameter::TParameter(AppState &state, Language &language, Prompter &prompter, 
     layout->addWidget(m_grid);
 
     m_popup = new QMenu(this);
-    m_close = new QAction(m_lang.LangText(QStringLiteral("Parameter"), QStringLiteral("PopMenu1"),
+    m_close = new QAction(m_lang.text(QStringLiteral("Parameter"), QStringLiteral("PopMenu1"),
                                           QStringLiteral("Close")),
                           this);
     connect(m_close, &QAction::triggered, this, &QWidget::close);
     setPopupActions({});
     buildFindDialog();
 
-    connect(m_editor, &ParameterEditor::undoRedoChanged, this, &TParameter::undoRedoChanged);
-    connect(m_editor, &ParameterEditor::cellRequested, this, &TParameter::selectCell);
-    connect(&m_model, &ParameterTableModel::commandsChanged, this, &TParameter::commandsChanged);
+    connect(m_editor, &ParameterEditor::undoRedoChanged, this, &ParameterTableWindow::undoRedoChanged);
+    connect(m_editor, &ParameterEditor::cellRequested, this, &ParameterTableWindow::selectCell);
+    connect(&m_model, &ParameterTableModel::commandsChanged, this, &ParameterTableWindow::commandsChanged);
     connect(&m_model, &ParameterTableModel::tableReset, this, [this] { setWindowTitle(m_model.caption()); });
     connect(&m_model, &QAbstractItemModel::modelReset, this, [this] {
-        selectCell(m_model.CurrentRow, ParameterEditor::Scroll::EnsureVisible);
+        selectCell(m_model.currentRow, ParameterEditor::Scroll::EnsureVisible);
     });
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { gridClicked(); });
     connect(&m_options, &EnvironmentOptions::changed, this,
             [this] { m_model.setColours(ParameterTableModel::coloursOf(m_options)); });
     m_model.setColours(ParameterTableModel::coloursOf(m_options));
-    m_model.CurrentRow = 0;
-    ResetTable();
+    m_model.currentRow = 0;
+    resetTable();
     resize(800, 420);
 }
 
-TParameter::~TParameter() = default;
+ParameterTableWindow::~ParameterTableWindow() = default;
 
-void TParameter::buildGrid()
+void ParameterTableWindow::buildGrid()
 {
     auto *grid = new ParameterGrid(this);
     m_grid = grid;
@@ -236,12 +236,12 @@ void TParameter::buildGrid()
         " border-right: 1px solid #b8bcc4; border-bottom: 1px solid #8c919a; padding: 3px 1px; }"));
 }
 
-QTableView *TParameter::grid() const
+QTableView *ParameterTableWindow::grid() const
 {
     return m_grid;
 }
 
-void TParameter::setPopupActions(const QList<QAction *> &actions)
+void ParameterTableWindow::setPopupActions(const QList<QAction *> &actions)
 {
     for (QAction *a : std::as_const(m_popupActions))
         if (a)
@@ -261,13 +261,13 @@ void TParameter::setPopupActions(const QList<QAction *> &actions)
     m_popup->addAction(m_close);
 }
 
-void TParameter::setOnlineBaseReader(std::function<bool()> lineOpen, RawReader reader)
+void ParameterTableWindow::setOnlineBaseReader(std::function<bool()> lineOpen, RawReader reader)
 {
     m_lineOpen = std::move(lineOpen);
     m_reader = std::move(reader);
 }
 
-void TParameter::placeBelow(const QWidget *mainWindow)
+void ParameterTableWindow::placeBelow(const QWidget *mainWindow)
 {
     const QRect frame = mainWindow->frameGeometry();
     const int height = qMax(100, 480 - frame.height());
@@ -275,7 +275,7 @@ void TParameter::placeBelow(const QWidget *mainWindow)
     resize(frame.width(), height);
 }
 
-TParameter::Range TParameter::selection() const
+ParameterTableWindow::Range ParameterTableWindow::selection() const
 {
     Range r;
     const QItemSelection sel = m_grid->selectionModel()->selection();
@@ -288,14 +288,14 @@ TParameter::Range TParameter::selection() const
     return r;
 }
 
-void TParameter::ResetTable()
+void ParameterTableWindow::resetTable()
 {
     const IniFile info(m_state.infoFile);
     m_model.setCurrentVoltageAvailable(!info.keys(QStringLiteral("Disp CV")).isEmpty());
-    m_model.ResetTable();
+    m_model.resetTable();
 }
 
-TParameter::DropAction TParameter::dropActionFor(const QStringList &paths)
+ParameterTableWindow::DropAction ParameterTableWindow::dropActionFor(const QStringList &paths)
 {
     if (paths.size() != 1)
         return DropAction::Ignore;
@@ -303,7 +303,7 @@ TParameter::DropAction TParameter::dropActionFor(const QStringList &paths)
     return ext == QLatin1String("DXK") || ext == QLatin1String("DAT") ? DropAction::Open : DropAction::Refuse;
 }
 
-void TParameter::selectCell(int row, ParameterEditor::Scroll scroll)
+void ParameterTableWindow::selectCell(int row, ParameterEditor::Scroll scroll)
 {
     if (row < 0 || row >= m_model.rowCount())
         return;
@@ -320,7 +320,7 @@ void TParameter::selectCell(int row, ParameterEditor::Scroll scroll)
     m_grid->scrollTo(cell, hint);
 }
 
-void TParameter::gridKeyPress(QKeyEvent *event, const std::function<void()> &defaultHandling)
+void ParameterTableWindow::gridKeyPress(QKeyEvent *event, const std::function<void()> &defaultHandling)
 {
     const std::optional<ParameterEditor::Key> key = editorKey(event->key());
     const bool command = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
@@ -348,47 +348,47 @@ void TParameter::gridKeyPress(QKeyEvent *event, const std::function<void()> &def
     }
 }
 
-void TParameter::gridClicked()
+void ParameterTableWindow::gridClicked()
 {
     // Keyboard moves may leave the cursor without a selection.
     const Range r = selection();
     m_editor->click(r.isEmpty() ? m_grid->currentIndex().row() : r.top);
 }
 
-void TParameter::gridContextMenu(const QPoint &globalPos)
+void ParameterTableWindow::gridContextMenu(const QPoint &globalPos)
 {
     gridClicked();
     m_popup->popup(globalPos);
 }
 
-void TParameter::FormResize()
+void ParameterTableWindow::fitColumns()
 {
     const int width = m_grid->viewport()->width();
     for (int c = 0; c < M::ColumnCount; ++c)
         m_grid->setColumnWidth(c, int(width * kColumnRatios[size_t(c)]));
 }
 
-void TParameter::resizeEvent(QResizeEvent *event)
+void ParameterTableWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    FormResize();
+    fitColumns();
 }
 
-void TParameter::showEvent(QShowEvent *event)
+void ParameterTableWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    FormResize();
+    fitColumns();
     Q_EMIT shownChanged(true);
 }
 
-void TParameter::hideEvent(QHideEvent *event)
+void ParameterTableWindow::hideEvent(QHideEvent *event)
 {
     m_editor->abandon();
     QWidget::hideEvent(event);
     Q_EMIT shownChanged(false);
 }
 
-void TParameter::closeEvent(QCloseEvent *event)
+void ParameterTableWindow::closeEvent(QCloseEvent *event)
 {
     m_editor->abandon();
     if (m_findDialog)
@@ -396,37 +396,37 @@ void TParameter::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
-void TParameter::changeEvent(QEvent *event)
+void ParameterTableWindow::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() != QEvent::ActivationChange)
         return;
     if (isActiveWindow())
-        FormActivate();
+        onActivated();
     Q_EMIT activeChanged(isActiveWindow());
 }
 
-void TParameter::FormActivate()
+void ParameterTableWindow::onActivated()
 {
-    const double current = m_conv.RatedCurrent;
-    const double voltage = m_conv.BaseVoltage;
+    const double current = m_conv.ratedCurrent;
+    const double voltage = m_conv.baseVoltage;
     const QString &form = m_state.choice.formName;
-    if (m_options.CheckBox3() && m_reader && m_lineOpen && m_lineOpen())
+    if (m_options.onlineCurrentVoltageBase() && m_reader && m_lineOpen && m_lineOpen())
         m_conv.computeBasesOnline(form, m_reader);
     else
         m_conv.computeBases(form);
-    if (m_model.currentVoltageMode() && (current != m_conv.RatedCurrent || voltage != m_conv.BaseVoltage))
-        m_model.FillTable();
-    m_editor->readUndoMax();
+    if (m_model.currentVoltageMode() && (current != m_conv.ratedCurrent || voltage != m_conv.baseVoltage))
+        m_model.fillTable();
+    m_editor->readUndoLimit();
 }
 
-void TParameter::dragEnterEvent(QDragEnterEvent *event)
+void ParameterTableWindow::dragEnterEvent(QDragEnterEvent *event)
 {
     if (event->mimeData()->hasUrls())
         event->acceptProposedAction();
 }
 
-void TParameter::dropEvent(QDropEvent *event)
+void ParameterTableWindow::dropEvent(QDropEvent *event)
 {
     QStringList paths;
     for (const QUrl &url : event->mimeData()->urls())
@@ -444,82 +444,82 @@ void TParameter::dropEvent(QDropEvent *event)
     }
 }
 
-void TParameter::PopUndoClick()
+void ParameterTableWindow::undo()
 {
-    m_editor->PopUndoClick();
+    m_editor->undo();
 }
 
-void TParameter::PopRedoClick()
+void ParameterTableWindow::redo()
 {
-    m_editor->PopRedoClick();
+    m_editor->redo();
 }
 
-void TParameter::PopCopyClick()
+void ParameterTableWindow::copySelection()
 {
     const QString text = m_model.copyText(selection());
     if (!text.isEmpty())
         QApplication::clipboard()->setText(text);
 }
 
-void TParameter::PopChgDispClick()
+void ParameterTableWindow::toggleChangedOnly()
 {
-    m_model.PopChgDispClick();
+    m_model.toggleChangedOnly();
 }
 
-void TParameter::PopCVDispClick()
+void ParameterTableWindow::toggleCurrentVoltage()
 {
-    m_model.PopCVDispClick();
+    m_model.toggleCurrentVoltage();
 }
 
-void TParameter::PopQuickClick()
+void ParameterTableWindow::toggleQuick()
 {
-    m_model.PopQuickClick();
+    m_model.toggleQuick();
 }
 
-void TParameter::PopSlctClick()
+void ParameterTableWindow::toggleSelectMarks()
 {
-    m_model.PopSlctClick(selection());
+    m_model.toggleSelectMarks(selection());
 }
 
-void TParameter::PopSlctUnlockClick()
+void ParameterTableWindow::clearSelectMarks()
 {
-    m_model.PopSlctUnlockClick();
+    m_model.clearSelectMarks();
 }
 
-void TParameter::PopBlindClick()
+void ParameterTableWindow::blindSelected()
 {
-    m_model.PopBlindClick();
+    m_model.blindSelected();
 }
 
-void TParameter::PopDispClick()
+void ParameterTableWindow::showAllParameters()
 {
-    m_model.PopDispClick();
+    m_model.showAllParameters();
     m_grid->setFocus();
 }
 
-void TParameter::PopHexDispClick()
+void ParameterTableWindow::showHex()
 {
     m_editor->abandon();
-    m_model.PopHexDispClick(selection());
+    m_model.showHex(selection());
 }
 
-void TParameter::PopDecDispClick()
+void ParameterTableWindow::showDecimal()
 {
     m_editor->abandon();
-    m_model.PopDecDispClick(selection());
+    m_model.showDecimal(selection());
 }
 
-void TParameter::PopDefClick()
+void ParameterTableWindow::restoreDefaults()
 {
-    m_editor->PopDefClick(selection());
+    m_editor->restoreDefaults(selection());
 }
 
-void TParameter::PopParaHelpClick()
+void ParameterTableWindow::showParameterHelp()
 {
-    const int row = m_model.CurrentRow;
+    const int row = m_model.currentRow;
     if (m_model.parameterOfRow(row) < 0)
         return;
-    const ParameterHelp::Target t = ParameterHelp::locate(m_state.paraHelpFile, m_options.WinHelpSlct(),
+    const ParameterHelp::Target t = ParameterHelp::locate(m_state.paraHelpFile, m_options.winHelpAsParameterHelp(),
                                                           m_model.text(row, M::Title), m_model.text(row, M::ComNo));
     if (t.kind == ParameterHelp::Kind::Topic)
         showHelpTopic(t.path);
@@ -527,7 +527,7 @@ void TParameter::PopParaHelpClick()
         QDesktopServices::openUrl(QUrl::fromLocalFile(t.path));
 }
 
-void TParameter::showHelpTopic(const QString &path)
+void ParameterTableWindow::showHelpTopic(const QString &path)
 {
     if (!m_helpWindow) {
         m_helpWindow = new QWidget(this, Qt::Window);
@@ -550,11 +550,11 @@ void TParameter::showHelpTopic(const QString &path)
     m_helpWindow->raise();
 }
 
-void TParameter::buildFindDialog()
+void ParameterTableWindow::buildFindDialog()
 {
     m_findDialog = new QDialog(this);
     m_findDialog->setObjectName(QStringLiteral("FindDialog1"));
-    m_findDialog->setWindowTitle(m_lang.LangText(QStringLiteral("Main"), QStringLiteral("Menu2i"),
+    m_findDialog->setWindowTitle(m_lang.text(QStringLiteral("Main"), QStringLiteral("Menu2i"),
                                                  QStringLiteral("Find")));
     m_findText = new QLineEdit(m_findDialog);
     m_findText->setObjectName(QStringLiteral("FindText"));
@@ -578,14 +578,14 @@ void TParameter::buildFindDialog()
     auto *outer = new QHBoxLayout(m_findDialog);
     outer->addLayout(left);
     outer->addWidget(buttons);
-    connect(next, &QPushButton::clicked, this, &TParameter::FindDialog1Find);
+    connect(next, &QPushButton::clicked, this, &ParameterTableWindow::findFromDialog);
     connect(buttons, &QDialogButtonBox::rejected, m_findDialog, &QDialog::reject);
-    connect(m_findDialog, &QDialog::finished, this, &TParameter::FindDialog1Close);
+    connect(m_findDialog, &QDialog::finished, this, &ParameterTableWindow::closeFind);
     connect(m_findText, &QLineEdit::textChanged, next, [next](const QString &t) { next->setEnabled(!t.isEmpty()); });
     next->setEnabled(false);
 }
 
-void TParameter::PopFindClick()
+void ParameterTableWindow::showFind()
 {
     if (!m_model.isEnabled(ParameterTableModel::Find))
         return;
@@ -599,12 +599,12 @@ void TParameter::PopFindClick()
     m_findDialog->activateWindow();
 }
 
-void TParameter::FindDialog1Find()
+void ParameterTableWindow::findFromDialog()
 {
-    m_editor->FindNext(m_findText->text(), m_matchCase->isChecked(), m_wholeWord->isChecked());
+    m_editor->findNext(m_findText->text(), m_matchCase->isChecked(), m_wholeWord->isChecked());
 }
 
-void TParameter::FindDialog1Close()
+void ParameterTableWindow::closeFind()
 {
     m_grid->setFocus();
 }

@@ -1,5 +1,5 @@
 #include "editfixture.h"
-#include "gui/tparameter_window.h"
+#include "gui/parametertablewindow.h"
 #include "loadenv.h"
 
 #include <QAction>
@@ -28,13 +28,13 @@ namespace {
 struct Env
 {
     EditFixture f{{QStringLiteral("FE70,0,100,Rated I,Fb1,A,2,0,0,9999,0,0,#.#,10,,1,0")}};
-    std::unique_ptr<TParameter> window;
+    std::unique_ptr<ParameterTableWindow> window;
 
     Env()
     {
         f.tree.write(QStringLiteral("Info.ini"), "[Setup]\nQuick=2\n[Disp CV]\n0003=C\n0005=V\n");
         f.state.infoFile = f.tree.filePath(QStringLiteral("Info.ini"));
-        window = std::make_unique<TParameter>(f.state, f.lang, f.prompter, f.store, *f.conv, *f.model, f.options);
+        window = std::make_unique<ParameterTableWindow>(f.state, f.lang, f.prompter, f.store, *f.conv, *f.model, f.options);
         window->resize(900, 400);
     }
 
@@ -61,12 +61,12 @@ struct Env
                 QTest::keyClicks(grid(), QString(c));
         }
     }
-    QString value(int index) const { return f.store.val(index, UP::Value); }
+    QString value(int index) const { return f.store.val(index, Val::Value); }
 };
 
 } // namespace
 
-class TestTParameter : public QObject
+class TestParameterTableWindow : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -88,7 +88,7 @@ private Q_SLOTS:
     void layoutAndPicture();
 };
 
-void TestTParameter::typedEntries_data()
+void TestParameterTableWindow::typedEntries_data()
 {
     QTest::addColumn<bool>("cv");
     QTest::addColumn<int>("row");
@@ -107,7 +107,7 @@ void TestTParameter::typedEntries_data()
     QTest::newRow("not a number") << false << 1 << "1.2.3\n" << "500" << "    50.0" << QStringList{"M43"} << 1;
 }
 
-void TestTParameter::typedEntries()
+void TestParameterTableWindow::typedEntries()
 {
     QFETCH(bool, cv);
     QFETCH(int, row);
@@ -119,7 +119,7 @@ void TestTParameter::typedEntries()
     Env env;
     QVERIFY(env.open());
     if (cv)
-        env.window->PopCVDispClick();
+        env.window->toggleCurrentVoltage();
     env.f.prompter.clear();
     env.type(row, keys);
     QCOMPARE(env.f.prompter.texts(), messages);
@@ -129,7 +129,7 @@ void TestTParameter::typedEntries()
     QCOMPARE(env.window->selection().top, currentAfter);
 }
 
-void TestTParameter::keysOfTheGrid()
+void TestParameterTableWindow::keysOfTheGrid()
 {
     Env env;
     QVERIFY(env.open());
@@ -148,60 +148,60 @@ void TestTParameter::keysOfTheGrid()
     QCOMPARE(env.value(2), QStringLiteral("250"));
     // Letters outside the entry alphabet neither edit nor jump to a row.
     QTest::keyClicks(env.grid(), QStringLiteral("Mz"));
-    QVERIFY(!env.window->editor().Editing());
+    QVERIFY(!env.window->editor().editing());
     QCOMPARE(env.grid()->currentIndex().row(), 3);
     // Delete puts the current row back to its default.
     env.clickCell(2, M::SetValue);
     QTest::keyClick(env.grid(), Qt::Key_Delete);
     QCOMPARE(env.value(2), QStringLiteral("300"));
-    QCOMPARE(env.f.store.val(2, UP::WriteIndex), QStringLiteral("1"));
+    QCOMPARE(env.f.store.val(2, Val::WriteIndex), QStringLiteral("1"));
 }
 
-void TestTParameter::undoDepth()
+void TestParameterTableWindow::undoDepth()
 {
     Env env;
-    env.f.options.setUndoMaxSet(3);
+    env.f.options.setUndoLimit(3);
     QVERIFY(env.open()); // activation reads the limit
-    QSignalSpy states(env.window.get(), &TParameter::undoRedoChanged);
+    QSignalSpy states(env.window.get(), &ParameterTableWindow::undoRedoChanged);
     env.type(0, QStringLiteral("10\n60\n20\n1\n5\n"));
     QCOMPARE((QStringList{env.value(0), env.value(1), env.value(2), env.value(3), env.value(4)}),
              (QStringList{"10", "600", "200", "100", "5"}));
     QCOMPARE(states.last(), (QList<QVariant>{true, false}));
     for (int i = 0; i < 5; ++i)
-        env.window->PopUndoClick();
+        env.window->undo();
     QCOMPARE((QStringList{env.value(0), env.value(1), env.value(2), env.value(3), env.value(4)}),
              (QStringList{"10", "600", "300", "5000", "0"}));
     QCOMPARE(states.last(), (QList<QVariant>{false, true}));
     QCOMPARE(env.grid()->currentIndex(), env.f.model->index(2, M::SetValue));
 }
 
-void TestTParameter::redoChainBrokenByACommit()
+void TestParameterTableWindow::redoChainBrokenByACommit()
 {
     Env env;
     QVERIFY(env.open());
-    QSignalSpy states(env.window.get(), &TParameter::undoRedoChanged);
+    QSignalSpy states(env.window.get(), &ParameterTableWindow::undoRedoChanged);
     env.type(0, QStringLiteral("10\n20\n"));
-    env.window->PopUndoClick();
-    env.window->PopUndoClick();
+    env.window->undo();
+    env.window->undo();
     QCOMPARE(states.last(), (QList<QVariant>{false, true}));
-    env.window->PopRedoClick();
+    env.window->redo();
     QCOMPARE(env.value(0), QStringLiteral("10"));
     QCOMPARE(states.last(), (QList<QVariant>{true, true}));
     env.type(3, QStringLiteral("1\n"));
     QCOMPARE(states.last(), (QList<QVariant>{true, false}));
-    env.window->PopRedoClick();
+    env.window->redo();
     QCOMPARE(env.value(1), QStringLiteral("500"));
 }
 
-void TestTParameter::shortcutsOfTheTwinnedActions()
+void TestParameterTableWindow::shortcutsOfTheTwinnedActions()
 {
     Env env;
     QAction undo(QStringLiteral("Undo"));
     undo.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     QAction copy(QStringLiteral("Copy"));
     copy.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
-    QObject::connect(&undo, &QAction::triggered, env.window.get(), &TParameter::PopUndoClick);
-    QObject::connect(&copy, &QAction::triggered, env.window.get(), &TParameter::PopCopyClick);
+    QObject::connect(&undo, &QAction::triggered, env.window.get(), &ParameterTableWindow::undo);
+    QObject::connect(&copy, &QAction::triggered, env.window.get(), &ParameterTableWindow::copySelection);
     env.window->setPopupActions({&undo, nullptr, &copy});
     QCOMPARE(env.window->popupMenu()->actions().size(), 5); // with a separator and Close
     QVERIFY(env.open());
@@ -213,12 +213,12 @@ void TestTParameter::shortcutsOfTheTwinnedActions()
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("M22\tM26\r\nF01\t    50.0\r\n"));
 }
 
-void TestTParameter::findDialog()
+void TestParameterTableWindow::findDialog()
 {
     Env env;
     QVERIFY(env.open());
     env.clickCell(2, M::ComNo);
-    env.window->PopFindClick();
+    env.window->showFind();
     QDialog *dialog = env.window->findDialog();
     QVERIFY(dialog->isVisible());
     auto *text = dialog->findChild<QLineEdit *>(QStringLiteral("FindText"));
@@ -238,13 +238,13 @@ void TestTParameter::findDialog()
     QCOMPARE(env.grid()->rowAt(0), env.grid()->verticalScrollBar()->maximum() > 0 ? 6 : 0);
     // Reopened, it starts again at the first row; an empty cell keeps the text.
     env.clickCell(0, M::Unit);
-    env.window->PopFindClick();
+    env.window->showFind();
     QCOMPARE(text->text(), QStringLiteral("freq"));
     QTest::mouseClick(next, Qt::LeftButton);
     QCOMPARE(env.grid()->currentIndex().row(), 1);
 }
 
-void TestTParameter::copyToClipboard()
+void TestParameterTableWindow::copyToClipboard()
 {
     Env env;
     QVERIFY(env.open());
@@ -253,14 +253,14 @@ void TestTParameter::copyToClipboard()
     QItemSelectionModel *sel = env.grid()->selectionModel();
     sel->select(QItemSelection(env.f.model->index(0, M::SetValue), env.f.model->index(1, M::Changed)),
                 QItemSelectionModel::ClearAndSelect);
-    env.window->PopCopyClick();
+    env.window->copySelection();
     QCOMPARE(QApplication::clipboard()->text(),
              QStringLiteral("M22\tM26\tM27\tM28\tM29\t\r\n"
                             "F00\thFF\t       0\t   65535\t\tM31\r\n"
                             "F01\t    60.0\t    10.0\t   400.0\tHz\tM31\r\n"));
 }
 
-void TestTParameter::activation_data()
+void TestParameterTableWindow::activation_data()
 {
     QTest::addColumn<bool>("online");
     QTest::addColumn<bool>("lineOpen");
@@ -272,43 +272,43 @@ void TestTParameter::activation_data()
     QTest::newRow("read failed") << true << true << false << 10.0;
 }
 
-void TestTParameter::activation()
+void TestParameterTableWindow::activation()
 {
     QFETCH(bool, online);
     QFETCH(bool, lineOpen);
     QFETCH(bool, readOk);
     QFETCH(double, current);
     Env env;
-    env.f.options.setCheckBox3(online);
+    env.f.options.setOnlineCurrentVoltageBase(online);
     env.window->setOnlineBaseReader([lineOpen] { return lineOpen; },
                                     [readOk](int) { return readOk ? std::optional<quint32>(250) : std::nullopt; });
-    env.f.conv->RatedCurrent = 0;
-    QSignalSpy active(env.window.get(), &TParameter::activeChanged);
+    env.f.conv->ratedCurrent = 0;
+    QSignalSpy active(env.window.get(), &ParameterTableWindow::activeChanged);
     QVERIFY(env.open());
     QCOMPARE(active.last().at(0).toBool(), true);
-    QCOMPARE(env.f.conv->RatedCurrent, current);
-    QCOMPARE(env.f.conv->BaseVoltage, 200.0); // no FE71: the form's voltage class
-    QVERIFY(env.f.model->isEnabled(M::CVDisp));
+    QCOMPARE(env.f.conv->ratedCurrent, current);
+    QCOMPARE(env.f.conv->baseVoltage, 200.0); // no FE71: the form's voltage class
+    QVERIFY(env.f.model->isEnabled(M::CurrentVoltage));
 }
 
-void TestTParameter::dropActions_data()
+void TestParameterTableWindow::dropActions_data()
 {
     QTest::addColumn<QStringList>("paths");
     QTest::addColumn<int>("action");
-    QTest::newRow("dxk") << QStringList{"/x/a.dxk"} << int(TParameter::DropAction::Open);
-    QTest::newRow("DAT") << QStringList{"/x/a.DAT"} << int(TParameter::DropAction::Open);
-    QTest::newRow("csv") << QStringList{"/x/a.csv"} << int(TParameter::DropAction::Refuse);
-    QTest::newRow("two") << QStringList{"/x/a.dxk", "/x/b.dxk"} << int(TParameter::DropAction::Ignore);
+    QTest::newRow("dxk") << QStringList{"/x/a.dxk"} << int(ParameterTableWindow::DropAction::Open);
+    QTest::newRow("DAT") << QStringList{"/x/a.DAT"} << int(ParameterTableWindow::DropAction::Open);
+    QTest::newRow("csv") << QStringList{"/x/a.csv"} << int(ParameterTableWindow::DropAction::Refuse);
+    QTest::newRow("two") << QStringList{"/x/a.dxk", "/x/b.dxk"} << int(ParameterTableWindow::DropAction::Ignore);
 }
 
-void TestTParameter::dropActions()
+void TestParameterTableWindow::dropActions()
 {
     QFETCH(QStringList, paths);
     QFETCH(int, action);
-    QCOMPARE(int(TParameter::dropActionFor(paths)), action);
+    QCOMPARE(int(ParameterTableWindow::dropActionFor(paths)), action);
     Env env;
     QVERIFY(env.open());
-    QSignalSpy dropped(env.window.get(), &TParameter::fileDropped);
+    QSignalSpy dropped(env.window.get(), &ParameterTableWindow::fileDropped);
     QMimeData mime;
     QList<QUrl> urls;
     for (const QString &p : paths)
@@ -320,14 +320,14 @@ void TestTParameter::dropActions()
     QVERIFY(enter.isAccepted());
     QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(env.window.get(), &drop);
-    QCOMPARE(dropped.size(), action == int(TParameter::DropAction::Open) ? 1 : 0);
+    QCOMPARE(dropped.size(), action == int(ParameterTableWindow::DropAction::Open) ? 1 : 0);
     if (!dropped.isEmpty())
         QCOMPARE(dropped.first().at(0).toString(), paths.first());
     QCOMPARE(env.f.prompter.texts(),
-             action == int(TParameter::DropAction::Refuse) ? QStringList{"M68"} : QStringList{});
+             action == int(ParameterTableWindow::DropAction::Refuse) ? QStringList{"M68"} : QStringList{});
 }
 
-void TestTParameter::placementAndVisibility()
+void TestParameterTableWindow::placementAndVisibility()
 {
     Env env;
     QWidget main;
@@ -336,7 +336,7 @@ void TestTParameter::placementAndVisibility()
     const QRect frame = main.frameGeometry();
     QCOMPARE(env.window->pos(), QPoint(frame.left(), frame.bottom() + 1));
     QCOMPARE(env.window->size(), QSize(frame.width(), 480 - frame.height()));
-    QSignalSpy shown(env.window.get(), &TParameter::shownChanged);
+    QSignalSpy shown(env.window.get(), &ParameterTableWindow::shownChanged);
     QVERIFY(env.open());
     env.type(1, QStringLiteral("7"));
     env.window->close();
@@ -345,10 +345,10 @@ void TestTParameter::placementAndVisibility()
     QCOMPARE(shown.at(1).at(0).toBool(), false);
     // Closing abandons the entry.
     QCOMPARE(env.f.model->text(1, M::SetValue), QStringLiteral("    50.0"));
-    QVERIFY(!env.window->editor().Editing());
+    QVERIFY(!env.window->editor().editing());
 }
 
-void TestTParameter::parameterHelp_data()
+void TestParameterTableWindow::parameterHelp_data()
 {
     QTest::addColumn<bool>("present");
     QTest::addColumn<bool>("byDoubleClick");
@@ -357,7 +357,7 @@ void TestTParameter::parameterHelp_data()
     QTest::newRow("no help file") << false << false;
 }
 
-void TestTParameter::parameterHelp()
+void TestParameterTableWindow::parameterHelp()
 {
     QFETCH(bool, present);
     QFETCH(bool, byDoubleClick);
@@ -367,7 +367,7 @@ void TestTParameter::parameterHelp()
         env.f.tree.write(QStringLiteral("QRA1(Eng).chm/html/f02.htm"), "<h1>Base frequency</h1>");
     QAction help(QStringLiteral("Show Parameter Help"));
     help.setShortcut(QKeySequence(Qt::Key_F10));
-    QObject::connect(&help, &QAction::triggered, env.window.get(), &TParameter::PopParaHelpClick);
+    QObject::connect(&help, &QAction::triggered, env.window.get(), &ParameterTableWindow::showParameterHelp);
     env.window->setPopupActions({&help});
     QVERIFY(env.open());
     env.clickCell(2, M::SetValue);
@@ -384,7 +384,7 @@ void TestTParameter::parameterHelp()
     }
 }
 
-void TestTParameter::layoutAndPicture()
+void TestParameterTableWindow::layoutAndPicture()
 {
     LoadEnv env;
     env.choose(builtDataDir(), QStringLiteral("English"), QStringLiteral("QRA1"), QStringLiteral("V030"),
@@ -393,7 +393,7 @@ void TestTParameter::layoutAndPicture()
     ValueConversion conv(env.store);
     ParameterTableModel model(env.store, conv, env.lang, env.prompter, env.state);
     EnvironmentOptions options;
-    TParameter window(env.state, env.lang, env.prompter, env.store, conv, model, options);
+    ParameterTableWindow window(env.state, env.lang, env.prompter, env.store, conv, model, options);
     window.resize(1000, 560);
     window.show();
     window.activateWindow();
@@ -406,7 +406,7 @@ void TestTParameter::layoutAndPicture()
     QTest::keyClicks(window.grid(), QStringLiteral("h1F"));
     QTest::keyClick(window.grid(), Qt::Key_Return);
     window.grid()->setCurrentIndex(model.index(4, M::SetValue));
-    window.PopSlctClick();
+    window.toggleSelectMarks();
     window.grid()->selectionModel()->select(QItemSelection(model.index(12, M::ComNo), model.index(13, M::Changed)),
                                             QItemSelectionModel::ClearAndSelect);
     QVERIFY(env.prompter.texts().isEmpty());
@@ -423,5 +423,5 @@ void TestTParameter::layoutAndPicture()
     QVERIFY(window.grab().save(small));
 }
 
-QTEST_MAIN(TestTParameter)
-#include "tst_tparameter.moc"
+QTEST_MAIN(TestParameterTableWindow)
+#include "tst_parametertablewindow.moc"

@@ -1,13 +1,13 @@
 #include "model/environmentoptions.h"
 #include "session/startup.h"
-#include "gui/tdxkoption_window.h"
-#include "gui/tmain_window.h"
+#include "gui/optionsdialog.h"
+#include "gui/mainwindow.h"
 #include "base/clock.h"
 #include "comm/commsetup.h"
 #include "comm/seriallink.h"
-#include "gui/trsset_window.h"
+#include "gui/commsetupdialog.h"
 #include "table/parametertablemodel.h"
-#include "gui/tparameter_window.h"
+#include "gui/parametertablewindow.h"
 #include "model/valueconversion.h"
 #include "files/filecommands.h"
 #include "loadenv.h"
@@ -36,14 +36,14 @@ struct MainFixture
     TtySerialLink link;
     SteadyClock clock;
     std::unique_ptr<CommSetup> comm;
-    std::unique_ptr<TRSset> rsset;
+    std::unique_ptr<CommSetupDialog> rsset;
     EnvironmentOptions options;
-    std::unique_ptr<TDXKOption> optionsWindow;
+    std::unique_ptr<OptionsDialog> optionsWindow;
     std::unique_ptr<ValueConversion> conversion;
     std::unique_ptr<ParameterTableModel> table;
     std::unique_ptr<FileCommands> files;
-    std::unique_ptr<TMain> main;
-    std::unique_ptr<TParameter> tableWindow;
+    std::unique_ptr<MainWindow> main;
+    std::unique_ptr<ParameterTableWindow> tableWindow;
 
     bool start(const QByteArray &language = QByteArray())
     {
@@ -52,28 +52,28 @@ struct MainFixture
             tree.write(QStringLiteral("lng/English.ini"), language);
         env.state.setBaseDir(tree.path());
         startup = std::make_unique<Startup>(env.state, env.lang, env.prompter, env.store);
-        if (!startup->SelectInverterAndLoad())
+        if (!startup->selectInverterAndLoad())
             return false;
         comm = std::make_unique<CommSetup>(env.state, env.lang, env.prompter, env.store, link, clock);
-        comm->LoadSettings();
-        rsset = std::make_unique<TRSset>(*comm, env.lang, env.prompter);
-        optionsWindow = std::make_unique<TDXKOption>(options, env.lang, env.prompter, env.state, env.store);
+        comm->loadSettings();
+        rsset = std::make_unique<CommSetupDialog>(*comm, env.lang, env.prompter);
+        optionsWindow = std::make_unique<OptionsDialog>(options, env.lang, env.prompter, env.state, env.store);
         conversion = std::make_unique<ValueConversion>(env.store);
         table = std::make_unique<ParameterTableModel>(env.store, *conversion, env.lang, env.prompter, env.state);
         files = std::make_unique<FileCommands>(env.state, env.lang, env.prompter, env.store, *table, options);
-        main = std::make_unique<TMain>(env.state, env.lang, *startup, *comm, *rsset, *optionsWindow, *files, env.store,
+        main = std::make_unique<MainWindow>(env.state, env.lang, *startup, *comm, *rsset, *optionsWindow, *files, env.store,
                                        *table);
-        tableWindow = std::make_unique<TParameter>(env.state, env.lang, env.prompter, env.store, *conversion, *table,
+        tableWindow = std::make_unique<ParameterTableWindow>(env.state, env.lang, env.prompter, env.store, *conversion, *table,
                                                    options);
         main->setParameterWindow(tableWindow.get());
-        tableWindow->ResetTable();
+        tableWindow->resetTable();
         return true;
     }
 };
 
 } // namespace
 
-class TestTMain : public QObject
+class TestMainWindow : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -88,13 +88,13 @@ private Q_SLOTS:
     void selectedTransfersFromTheKeyboard();
 };
 
-void TestTMain::captionAndBar()
+void TestMainWindow::captionAndBar()
 {
     MainFixture f;
     QVERIFY(f.start(TestTree::languageFile(110) + "Menu19=Quit\n"));
-    TMain &w = *f.main;
+    MainWindow &w = *f.main;
     w.setInverterCaption(f.startup->caption());
-    w.ApplyLanguage();
+    w.applyLanguage();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.windowTitle(), QStringLiteral("DXK740R QRT1-2004 (CPU Ver.V010)"));
@@ -108,11 +108,11 @@ void TestTMain::captionAndBar()
         w.grab().save(shot + QStringLiteral("/tmain.png"));
 }
 
-void TestTMain::closeRefusedWhileRunning()
+void TestMainWindow::closeRefusedWhileRunning()
 {
     MainFixture f;
     QVERIFY(f.start());
-    TMain &w = *f.main;
+    MainWindow &w = *f.main;
     LoadEnv &env = f.env;
     w.show();
     env.state.saveDir = QStringLiteral("/srv/saved");
@@ -125,7 +125,7 @@ void TestTMain::closeRefusedWhileRunning()
     QCOMPARE(env.state.settings.readString(QStringLiteral("File"), QStringLiteral("SavePath")), QStringLiteral("/srv/saved"));
 }
 
-void TestTMain::lineIndicatorClick()
+void TestMainWindow::lineIndicatorClick()
 {
     MainFixture f;
     QVERIFY(f.start());
@@ -141,8 +141,8 @@ void TestTMain::lineIndicatorClick()
     // here at once) and the indicator shows the error.
     f.env.state.running = false;
     f.comm->settings.extraPorts = {f.tree.filePath(QStringLiteral("DXK740R.ini"))}; // not a tty
-    f.comm->DetectPorts();
-    f.comm->settings.commport = int(f.comm->ports().indexOf(f.tree.filePath(QStringLiteral("DXK740R.ini"))));
+    f.comm->detectPorts();
+    f.comm->settings.portIndex = int(f.comm->ports().indexOf(f.tree.filePath(QStringLiteral("DXK740R.ini"))));
     bool setupShown = false;
     QTimer::singleShot(0, f.rsset.get(), [&] {
         setupShown = f.rsset->isVisible();
@@ -155,7 +155,7 @@ void TestTMain::lineIndicatorClick()
     QVERIFY(f.env.prompter.texts().contains(QStringLiteral("M3")));
 }
 
-void TestTMain::newKeepsTheLanguage()
+void TestMainWindow::newKeepsTheLanguage()
 {
     MainFixture f;
     QVERIFY(f.start());
@@ -163,24 +163,24 @@ void TestTMain::newKeepsTheLanguage()
     f.env.state.settings.writeString(QStringLiteral("Language"), QStringLiteral("German"), QStringLiteral("1"));
     f.env.state.settings.writeInteger(QStringLiteral("Default"), QStringLiteral("LangNo"), 2);
     f.env.state.settings.writeInteger(QStringLiteral("Options"), QStringLiteral("CheckLang"), 1);
-    f.comm->DrvChkAct = false;
-    f.comm->DrvChkd = true;
-    QSignalSpy loaded(f.main.get(), &TMain::parameterSetLoaded);
+    f.comm->specialCheckPending = false;
+    f.comm->specialWarningShown = true;
+    QSignalSpy loaded(f.main.get(), &MainWindow::parameterSetLoaded);
     f.main->findChild<QAction *>(QStringLiteral("ParaMakeNew"))->trigger();
     QCOMPARE(loaded.count(), 1);
     QCOMPARE(f.env.state.choice.language, QStringLiteral("English"));
     QCOMPARE(f.main->windowTitle(), QStringLiteral("DXK740R QRT1-2004 (CPU Ver.V010)"));
-    QVERIFY(f.comm->DrvChkAct);
-    QVERIFY(!f.comm->DrvChkd);
+    QVERIFY(f.comm->specialCheckPending);
+    QVERIFY(!f.comm->specialWarningShown);
     QCOMPARE(f.env.store.count(), 10);
 }
 
-void TestTMain::saveEnablingAndShortcuts()
+void TestMainWindow::saveEnablingAndShortcuts()
 {
     MainFixture f;
     QVERIFY(f.start());
-    TMain &w = *f.main;
-    w.ApplyLanguage();
+    MainWindow &w = *f.main;
+    w.applyLanguage();
     w.show();
     f.tableWindow->show();
     QAction *save = w.action(QStringLiteral("ParaSaveOverWrite"));
@@ -189,7 +189,7 @@ void TestTMain::saveEnablingAndShortcuts()
     QVERIFY(!save->isEnabled());
     QVERIFY(!saveButton->isEnabled());
     // A disabled command is inert whichever way it is started.
-    w.ParaSaveOverWriteClick();
+    w.saveFile();
     QVERIFY(f.env.prompter.shown().isEmpty());
 
     f.env.prompter.queueFile(f.tree.filePath(QStringLiteral("pump")), 0);
@@ -204,9 +204,9 @@ void TestTMain::saveEnablingAndShortcuts()
     f.tableWindow->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f.tableWindow.get()));
     f.tableWindow->grid()->setCurrentIndex(f.table->index(1, ParameterTableModel::SetValue));
-    f.env.store.setVal(1, UP::Value, QStringLiteral("123"));
+    f.env.store.setVal(1, Val::Value, QStringLiteral("123"));
     QTest::keyClick(f.tableWindow->grid(), Qt::Key_S, Qt::ControlModifier);
-    QCOMPARE(f.env.store.val(1, UP::SelectIndex), QStringLiteral("1"));
+    QCOMPARE(f.env.store.val(1, Val::SelectIndex), QStringLiteral("1"));
     QCOMPARE(f.tree.read(QStringLiteral("pump.dxk")), saved);
     QCOMPARE(f.env.prompter.fileRequests().size(), 1);
 
@@ -222,7 +222,7 @@ void TestTMain::saveEnablingAndShortcuts()
     QCOMPARE(w.windowTitle(), QStringLiteral("DXK740R QRT1-2004 (CPU Ver.V010)"));
 }
 
-void TestTMain::popupMenuTwinsTheMainMenu()
+void TestMainWindow::popupMenuTwinsTheMainMenu()
 {
     MainFixture f;
     QVERIFY(f.start());
@@ -249,7 +249,7 @@ void TestTMain::popupMenuTwinsTheMainMenu()
     QVERIFY(changed->isEnabled());
 }
 
-void TestTMain::undoFollowsTheTable()
+void TestMainWindow::undoFollowsTheTable()
 {
     MainFixture f;
     QVERIFY(f.start());
@@ -262,10 +262,10 @@ void TestTMain::undoFollowsTheTable()
     f.tableWindow->grid()->setCurrentIndex(f.table->index(1, ParameterTableModel::SetValue));
     QTest::keyClicks(f.tableWindow->grid(), QStringLiteral("60"));
     QTest::keyClick(f.tableWindow->grid(), Qt::Key_Return);
-    QCOMPARE(f.env.store.val(1, UP::Value), QStringLiteral("600"));
+    QCOMPARE(f.env.store.val(1, Val::Value), QStringLiteral("600"));
     QVERIFY(undo->isEnabled());
     undo->trigger();
-    QCOMPARE(f.env.store.val(1, UP::Value), QStringLiteral("500"));
+    QCOMPARE(f.env.store.val(1, Val::Value), QStringLiteral("500"));
     QVERIFY(!undo->isEnabled());
     QVERIFY(redo->isEnabled());
     // While a run holds the line, values stay as they are.
@@ -275,10 +275,10 @@ void TestTMain::undoFollowsTheTable()
     QVERIFY(!f.main->close());
     f.main->setLineBusy(false);
     redo->trigger();
-    QCOMPARE(f.env.store.val(1, UP::Value), QStringLiteral("600"));
+    QCOMPARE(f.env.store.val(1, Val::Value), QStringLiteral("600"));
 }
 
-void TestTMain::pictureWithSampleData()
+void TestMainWindow::pictureWithSampleData()
 {
     // The desktop as a user sees it: the bar at the top, the table below.
     TestTree tree;
@@ -290,18 +290,18 @@ void TestTMain::pictureWithSampleData()
     TtySerialLink link;
     SteadyClock clock;
     CommSetup comm(env.state, env.lang, env.prompter, env.store, link, clock);
-    TRSset rsset(comm, env.lang, env.prompter);
+    CommSetupDialog rsset(comm, env.lang, env.prompter);
     EnvironmentOptions options;
-    TDXKOption optionsWindow(options, env.lang, env.prompter, env.state, env.store);
+    OptionsDialog optionsWindow(options, env.lang, env.prompter, env.state, env.store);
     ValueConversion conversion(env.store);
     ParameterTableModel table(env.store, conversion, env.lang, env.prompter, env.state);
     FileCommands files(env.state, env.lang, env.prompter, env.store, table, options);
-    TMain main(env.state, env.lang, startup, comm, rsset, optionsWindow, files, env.store, table);
-    TParameter tableWindow(env.state, env.lang, env.prompter, env.store, conversion, table, options);
+    MainWindow main(env.state, env.lang, startup, comm, rsset, optionsWindow, files, env.store, table);
+    ParameterTableWindow tableWindow(env.state, env.lang, env.prompter, env.store, conversion, table, options);
     main.setParameterWindow(&tableWindow);
     main.setInverterCaption(files.choiceCaption());
-    main.ApplyLanguage();
-    tableWindow.ResetTable();
+    main.applyLanguage();
+    tableWindow.resetTable();
     main.show();
     tableWindow.placeBelow(&main);
     tableWindow.resize(main.width(), 800 - main.frameGeometry().height());
@@ -320,32 +320,32 @@ void TestTMain::pictureWithSampleData()
     QVERIFY(main.grab().save(QDir(QStringLiteral(DXK_BIN_DIR)).filePath(QStringLiteral("tmain.png"))));
 }
 
-void TestTMain::selectedTransfersFromTheKeyboard()
+void TestMainWindow::selectedTransfersFromTheKeyboard()
 {
     TransferRig r;
     QString why;
     QVERIFY2(r.start(false, TransferRig::driveConfig(), &why), qPrintable(why));
     LoadEnv &env = r.env;
     Startup startup(env.state, env.lang, env.prompter, env.store);
-    TRSset rsset(*r.comm, env.lang, env.prompter);
-    TDXKOption optionsWindow(r.options, env.lang, env.prompter, env.state, env.store);
+    CommSetupDialog rsset(*r.comm, env.lang, env.prompter);
+    OptionsDialog optionsWindow(r.options, env.lang, env.prompter, env.state, env.store);
     ParameterTableModel table(env.store, *r.conv, env.lang, env.prompter, env.state);
     FileCommands files(env.state, env.lang, env.prompter, env.store, table, r.options);
-    TMain main(env.state, env.lang, startup, *r.comm, rsset, optionsWindow, files, env.store, table);
-    TParameter window(env.state, env.lang, env.prompter, env.store, *r.conv, table, r.options);
+    MainWindow main(env.state, env.lang, startup, *r.comm, rsset, optionsWindow, files, env.store, table);
+    ParameterTableWindow window(env.state, env.lang, env.prompter, env.store, *r.conv, table, r.options);
     main.setParameterWindow(&window);
     TransferCommands transfers(env.state, env.lang, env.prompter, env.store, *r.conv, table, *r.comm, r.options, r.guard,
                                &main);
     main.setTransferCommands(&transfers, &r.guard);
-    window.ResetTable();
+    window.resetTable();
     QVERIFY(!main.action(QStringLiteral("PopDownLoad2"))->isEnabled()); // no connection checked yet
-    QVERIFY(r.comm->CheckConnection());
+    QVERIFY(r.comm->checkConnection());
     QVERIFY(main.action(QStringLiteral("PopDownLoad2"))->isEnabled());
     main.show();
     window.show();
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    QVERIFY(r.comm->ParaTableAct);
+    QVERIFY(r.comm->tableActive);
 
     // F3 reads the current row's parameter from the drive.
     const int i = r.indexOf("0006");
@@ -356,17 +356,17 @@ void TestTMain::selectedTransfersFromTheKeyboard()
 
     // F2 while a value is typed sends that value, ends the entry and can be undone.
     QTest::keyClicks(window.grid(), QStringLiteral("700"));
-    QVERIFY(window.editor().Editing());
+    QVERIFY(window.editor().editing());
     QTest::keyClick(window.grid(), Qt::Key_F2);
     QCOMPARE(r.drive->value(QStringLiteral("0006")).value_or(-1), 700);
     QCOMPARE(r.value("0006"), QStringLiteral("700"));
-    QVERIFY(!window.editor().Editing());
+    QVERIFY(!window.editor().editing());
     QCOMPARE(table.text(table.rowOfParameter(i), ParameterTableModel::SetValue).trimmed(), QStringLiteral("700"));
     QVERIFY(main.action(QStringLiteral("PopUndo2"))->isEnabled());
 
     // F2 without an entry exports the current row as it stands.
-    env.store.setVal(i, UP::Value, QStringLiteral("650"));
-    table.FillTable();
+    env.store.setVal(i, Val::Value, QStringLiteral("650"));
+    table.fillTable();
     window.grid()->setCurrentIndex(table.index(table.rowOfParameter(i), ParameterTableModel::SetValue));
     QTest::keyClick(window.grid(), Qt::Key_F2);
     QCOMPARE(r.drive->value(QStringLiteral("0006")).value_or(-1), 650);
@@ -374,5 +374,5 @@ void TestTMain::selectedTransfersFromTheKeyboard()
     QCOMPARE(env.prompter.texts(), QStringList());
 }
 
-QTEST_MAIN(TestTMain)
-#include "tst_tmain.moc"
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

@@ -2,7 +2,7 @@
 #include "model/environmentoptions.h"
 #include "base/language.h"
 #include "base/scriptedprompter.h"
-#include "gui/tdxkoption_window.h"
+#include "gui/optionsdialog.h"
 #include "model/parameterstore.h"
 #include "testdata.h"
 
@@ -30,7 +30,7 @@ struct Env
     ScriptedPrompter prompter;
     ParameterStore store;
     EnvironmentOptions options;
-    std::unique_ptr<TDXKOption> window;
+    std::unique_ptr<OptionsDialog> window;
 
     explicit Env(const QStringList &comNos = {"0000", "0001", "FC90", "FC91"}, bool privileged = false)
     {
@@ -45,14 +45,14 @@ struct Env
         std::vector<ParameterStore::ParaRow> rows;
         for (const QString &n : comNos) {
             ParameterStore::ParaRow r;
-            r[Para::ComNo] = n;
+            r[Def::ComNo] = n;
             rows.push_back(r);
         }
         store.setDefinitions(rows);
         store.displayLimit = 1;
-        store.MainteFlag = privileged;
-        store.SMainteFlag = privileged;
-        window = std::make_unique<TDXKOption>(options, lang, prompter, state, store);
+        store.maintenance = privileged;
+        store.privilegedMaintenance = privileged;
+        window = std::make_unique<OptionsDialog>(options, lang, prompter, state, store);
     }
 
     bool open()
@@ -96,7 +96,7 @@ struct Env
 
 } // namespace
 
-class TestTDXKOption : public QObject
+class TestOptionsDialog : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -117,7 +117,7 @@ private Q_SLOTS:
     void captions();
 };
 
-void TestTDXKOption::fieldEntry_data()
+void TestOptionsDialog::fieldEntry_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("typed");
@@ -136,7 +136,7 @@ void TestTDXKOption::fieldEntry_data()
     QTest::newRow("check times 0, Enter") << "ComChkTimes" << "0" << true << "Out of range." << "1" << 1;
 }
 
-void TestTDXKOption::fieldEntry()
+void TestOptionsDialog::fieldEntry()
 {
     QFETCH(QString, field);
     QFETCH(QString, typed);
@@ -145,8 +145,8 @@ void TestTDXKOption::fieldEntry()
     QFETCH(QString, shown);
     QFETCH(int, value);
     Env env({}, true);
-    env.options.setFreeUnitMon(true);
-    env.options.setCntMon(true);
+    env.options.setUseFreeUnit(true);
+    env.options.setContinuousMonitoring(true);
     QVERIFY(env.open());
     QAbstractSpinBox *f = env.field(field);
     env.type(f, typed);
@@ -170,28 +170,28 @@ void TestTDXKOption::fieldEntry()
     QCOMPARE(QApplication::focusWidget(), f);
 }
 
-void TestTDXKOption::stepping()
+void TestOptionsDialog::stepping()
 {
     Env env;
-    env.options.setUndoMaxSet(99);
+    env.options.setUndoLimit(99);
     QVERIFY(env.open());
     QAbstractSpinBox *f = env.field(QStringLiteral("UndoMaxSet"));
     env.window->pages()->setCurrentWidget(f->parentWidget());
     f->setFocus();
     QTest::keyClick(f, Qt::Key_Up);
-    QCOMPARE(env.options.UndoMaxSet(), 100);
+    QCOMPARE(env.options.undoLimit(), 100);
     QTest::keyClick(f, Qt::Key_Up);
-    QCOMPARE(env.options.UndoMaxSet(), 100);
+    QCOMPARE(env.options.undoLimit(), 100);
     QCOMPARE(f->text(), QStringLiteral("100"));
     // Stepping from text that is no number starts at the last value taken.
     env.type(f, QStringLiteral("x"));
     QTest::keyClick(f, Qt::Key_Down);
     QCOMPARE(f->text(), QStringLiteral("99"));
-    QCOMPARE(env.options.UndoMaxSet(), 99);
+    QCOMPARE(env.options.undoLimit(), 99);
     QVERIFY(env.prompter.shown().isEmpty());
 }
 
-void TestTDXKOption::closeRefusedWhileInvalid_data()
+void TestOptionsDialog::closeRefusedWhileInvalid_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("escape");
@@ -204,7 +204,7 @@ void TestTDXKOption::closeRefusedWhileInvalid_data()
     QTest::newRow("empty, OK") << "" << false << "Not a number." << "0" << "0";
 }
 
-void TestTDXKOption::closeRefusedWhileInvalid()
+void TestOptionsDialog::closeRefusedWhileInvalid()
 {
     QFETCH(QString, typed);
     QFETCH(bool, escape);
@@ -236,7 +236,7 @@ void TestTDXKOption::closeRefusedWhileInvalid()
     QCOMPARE(env.window->result(), int(QDialog::Accepted));
 }
 
-void TestTDXKOption::comparisonPair()
+void TestOptionsDialog::comparisonPair()
 {
     Env env;
     QVERIFY(env.open());
@@ -247,15 +247,15 @@ void TestTDXKOption::comparisonPair()
     env.clickCheck(result);
     QVERIFY(!result->isChecked());
     QVERIFY(message->isChecked());
-    QVERIFY(env.options.CompMsgDisp());
+    QVERIFY(env.options.showCompareMessage());
     env.clickCheck(message);
     QVERIFY(!message->isChecked());
     QVERIFY(result->isChecked());
-    QVERIFY(env.options.CompResult());
-    QVERIFY(!env.options.CompMsgDisp());
+    QVERIFY(env.options.showCompareResult());
+    QVERIFY(!env.options.showCompareMessage());
 }
 
-void TestTDXKOption::dependentControlsLive_data()
+void TestOptionsDialog::dependentControlsLive_data()
 {
     QTest::addColumn<QString>("clicked");
     QTest::addColumn<QString>("control");
@@ -270,7 +270,7 @@ void TestTDXKOption::dependentControlsLive_data()
     QTest::newRow("run/stop shows its keys") << "MonInvDrive" << "LabelA1" << false << true;
 }
 
-void TestTDXKOption::dependentControlsLive()
+void TestOptionsDialog::dependentControlsLive()
 {
     QFETCH(QString, clicked);
     QFETCH(QString, control);
@@ -287,7 +287,7 @@ void TestTDXKOption::dependentControlsLive()
     QCOMPARE(state(), after);
 }
 
-void TestTDXKOption::mastersPage_data()
+void TestOptionsDialog::mastersPage_data()
 {
     QTest::addColumn<bool>("privileged");
     QTest::addColumn<QStringList>("comNos");
@@ -296,7 +296,7 @@ void TestTDXKOption::mastersPage_data()
     QTest::newRow("privileged, trip code") << true << QStringList{"0000", "FC90"} << true;
 }
 
-void TestTDXKOption::mastersPage()
+void TestOptionsDialog::mastersPage()
 {
     QFETCH(bool, privileged);
     QFETCH(QStringList, comNos);
@@ -308,12 +308,12 @@ void TestTDXKOption::mastersPage()
 
     // The level and the parameter set are read again each time it is shown.
     env.window->hide();
-    env.store.MainteFlag = env.store.SMainteFlag = !privileged;
+    env.store.maintenance = env.store.privilegedMaintenance = !privileged;
     QVERIFY(env.open());
     QCOMPARE(env.window->pages()->isTabVisible(3), !privileged);
 }
 
-void TestTDXKOption::colorPick_data()
+void TestOptionsDialog::colorPick_data()
 {
     QTest::addColumn<QString>("sample");
     QTest::addColumn<QString>("option");
@@ -328,7 +328,7 @@ void TestTDXKOption::colorPick_data()
     QTest::newRow("monitor back, cancelled") << "MonCBSet" << "MonCB" << true << -1 << true;
 }
 
-void TestTDXKOption::colorPick()
+void TestOptionsDialog::colorPick()
 {
     QFETCH(QString, sample);
     QFETCH(QString, option);
@@ -362,30 +362,30 @@ void TestTDXKOption::colorPick()
     QCOMPARE(frame->palette().color(QPalette::Window).rgb() & 0xFFFFFFu, EnvironmentOptions::toRgb(after));
 }
 
-void TestTDXKOption::setDefaultButton()
+void TestOptionsDialog::setDefaultButton()
 {
     Env env({}, true);
-    env.options.setComSpMarg(80);
-    env.options.setPNCellC(0x0000FF);
-    env.options.setUndoMaxSet(3);
+    env.options.setSpeedMargin(80);
+    env.options.setOtherCellColour(0x0000FF);
+    env.options.setUndoLimit(3);
     QVERIFY(env.open());
     QAbstractSpinBox *margin = env.field(QStringLiteral("ComSpMarg"));
     QCOMPARE(margin->text(), QStringLiteral("80"));
     env.window->pages()->setCurrentIndex(3);
-    QTest::mouseClick(env.find<QPushButton>(QStringLiteral("Button1")), Qt::LeftButton);
+    QTest::mouseClick(env.find<QPushButton>(QStringLiteral("restoreMastersDefaults")), Qt::LeftButton);
     QCOMPARE(margin->text(), QStringLiteral("50"));
-    QCOMPARE(env.options.PNCellC(), 14745599u);
+    QCOMPARE(env.options.otherCellColour(), 14745599u);
     QCOMPARE(env.find<QFrame>(QStringLiteral("PNCell"))->palette().color(QPalette::Window).rgb() & 0xFFFFFFu, 0xFFFFE0u);
     QCOMPARE(env.field(QStringLiteral("UndoMaxSet"))->text(), QStringLiteral("3"));
 }
 
-void TestTDXKOption::loadOptions()
+void TestOptionsDialog::loadOptions()
 {
     Env env({"0000", "0001", "0002", "FB91"}, true);
     env.tree.write(QStringLiteral("DXK740R.ini"), "[Options]\nRegistFile=0\nUndoMax=4\nMainte=0\n");
     env.state.settings.load(env.tree.filePath(QStringLiteral("DXK740R.ini")));
-    QSignalSpy regist(env.window.get(), &TDXKOption::fileRegistRequested);
-    env.window->LoadOptions();
+    QSignalSpy regist(env.window.get(), &OptionsDialog::fileTypeRegistrationRequested);
+    env.window->reload();
     QCOMPARE(env.field(QStringLiteral("UndoMaxSet"))->text(), QStringLiteral("4"));
     QCOMPARE(env.store.shownLimit, 3);
     QCOMPARE(env.store.transferLimit, 3);
@@ -403,10 +403,10 @@ void TestTDXKOption::loadOptions()
     QCOMPARE(env.stored(QStringLiteral("Mainte")), QStringLiteral("0"));
 }
 
-void TestTDXKOption::captions()
+void TestOptionsDialog::captions()
 {
     Env env({}, true);
-    env.options.setMonInvDrive(true);
+    env.options.setMonitorRunStop(true);
     QVERIFY(env.open());
     QCOMPARE(env.window->windowTitle(), QStringLiteral("Environment Options"));
     QCOMPARE(env.box(QStringLiteral("StartLang"))->text(), QStringLiteral("Last language"));
@@ -426,5 +426,5 @@ void TestTDXKOption::captions()
     }
 }
 
-QTEST_MAIN(TestTDXKOption)
-#include "tst_tdxkoption.moc"
+QTEST_MAIN(TestOptionsDialog)
+#include "tst_optionsdialog.moc"

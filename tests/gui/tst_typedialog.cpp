@@ -3,7 +3,7 @@
 #include "comm/seriallink.h"
 #include "sim/virtualdrive.h"
 #include "loadenv.h"
-#include "gui/ttype_window.h"
+#include "gui/typedialog.h"
 #include "session/typeselection.h"
 #include "testdata.h"
 
@@ -45,7 +45,7 @@ QStringList items(const QComboBox *list)
 
 } // namespace
 
-class TestTtype : public QObject
+class TestTypeDialog : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -72,34 +72,34 @@ private:
     std::unique_ptr<TestTree> m_tree;
     std::unique_ptr<LoadEnv> m_env;
     std::unique_ptr<TypeSelection> m_sel;
-    std::unique_ptr<Ttype> m_win;
+    std::unique_ptr<TypeDialog> m_win;
 };
 
-void TestTtype::init()
+void TestTypeDialog::init()
 {
     m_tree = std::make_unique<TestTree>();
     m_env = std::make_unique<LoadEnv>();
 }
 
-void TestTtype::cleanup()
+void TestTypeDialog::cleanup()
 {
     m_win.reset();
     m_sel.reset();
 }
 
-void TestTtype::open(const QByteArray &settings, bool languageEnabled, CommSetup *comm)
+void TestTypeDialog::open(const QByteArray &settings, bool languageEnabled, CommSetup *comm)
 {
     writeSampleTree(*m_tree, settings);
     m_env->state.setBaseDir(m_tree->path());
     m_sel = std::make_unique<TypeSelection>(m_env->state, m_env->lang, m_env->prompter, comm);
     m_sel->languageEnabled = languageEnabled;
-    QVERIFY(m_sel->FormCreate());
-    m_win = std::make_unique<Ttype>(*m_sel);
+    QVERIFY(m_sel->build());
+    m_win = std::make_unique<TypeDialog>(*m_sel);
     m_win->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_win.get()));
 }
 
-void TestTtype::listsShowTheSelection_data()
+void TestTypeDialog::listsShowTheSelection_data()
 {
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("cpu");
@@ -110,7 +110,7 @@ void TestTtype::listsShowTheSelection_data()
     QTest::newRow("S form, last type") << "QRB9" << "V310" << "S-4022" << 1;
 }
 
-void TestTtype::listsShowTheSelection()
+void TestTypeDialog::listsShowTheSelection()
 {
     QFETCH(QString, type);
     QFETCH(QString, cpu);
@@ -118,18 +118,18 @@ void TestTtype::listsShowTheSelection()
     QFETCH(int, langNo);
     open(lastChoice(type, cpu, form, langNo));
     QVERIFY(m_env->prompter.shown().isEmpty());
-    QCOMPARE(items(list("LangForm")), m_sel->LangForm);
-    QCOMPARE(items(list("I_TypeForm")), m_sel->I_TypeForm);
-    QCOMPARE(items(list("I_CpuForm")), m_sel->I_CpuForm);
-    QCOMPARE(items(list("I_CapaForm")), m_sel->I_CapaForm);
-    QCOMPARE(list("LangForm")->currentText(), m_sel->LangForm.value(langNo));
+    QCOMPARE(items(list("LangForm")), m_sel->languages);
+    QCOMPARE(items(list("I_TypeForm")), m_sel->types);
+    QCOMPARE(items(list("I_CpuForm")), m_sel->cpuVersions);
+    QCOMPARE(items(list("I_CapaForm")), m_sel->forms);
+    QCOMPARE(list("LangForm")->currentText(), m_sel->languages.value(langNo));
     QCOMPARE(list("I_TypeForm")->currentText(), type);
     QCOMPARE(list("I_CpuForm")->currentText(), cpu);
     QCOMPARE(list("I_CapaForm")->currentText(), form);
     QVERIFY(list("LangForm")->isEnabled());
 }
 
-void TestTtype::typeChangeRebuildsCpuAndForms_data()
+void TestTypeDialog::typeChangeRebuildsCpuAndForms_data()
 {
     QTest::addColumn<QString>("type");
     QTest::addColumn<QStringList>("cpus");
@@ -142,7 +142,7 @@ void TestTtype::typeChangeRebuildsCpuAndForms_data()
                                         << QStringList{"-2037", "-4037", "-4055", "S-4022"};
 }
 
-void TestTtype::typeChangeRebuildsCpuAndForms()
+void TestTypeDialog::typeChangeRebuildsCpuAndForms()
 {
     QFETCH(QString, type);
     QFETCH(QStringList, cpus);
@@ -156,12 +156,12 @@ void TestTtype::typeChangeRebuildsCpuAndForms()
     QCOMPARE(items(list("I_CapaForm")), forms);
     QCOMPARE(list("I_CpuForm")->currentIndex(), 0);
     QCOMPARE(list("I_CapaForm")->currentIndex(), 0);
-    QCOMPARE(m_sel->I_TypeForm.value(m_sel->typeIndex), type);
+    QCOMPARE(m_sel->types.value(m_sel->typeIndex), type);
     QCOMPARE(m_sel->cpuIndex, 0);
     QCOMPARE(m_sel->formIndex, 0);
 }
 
-void TestTtype::cpuChangeRebuildsForms()
+void TestTypeDialog::cpuChangeRebuildsForms()
 {
     open(lastChoice(QStringLiteral("QRA1"), QStringLiteral("V020"), QStringLiteral("-2015")));
     QComboBox *cpus = list("I_CpuForm");
@@ -175,14 +175,14 @@ void TestTtype::cpuChangeRebuildsForms()
     QCOMPARE(list("I_TypeForm")->currentText(), QStringLiteral("QRA1"));
 }
 
-void TestTtype::languageListForNew_data()
+void TestTypeDialog::languageListForNew_data()
 {
     QTest::addColumn<bool>("newCommand");
     QTest::newRow("start-up") << false;
     QTest::newRow("New command") << true;
 }
 
-void TestTtype::languageListForNew()
+void TestTypeDialog::languageListForNew()
 {
     QFETCH(bool, newCommand);
     m_env->state.choice.language = QStringLiteral("Japanese");
@@ -193,7 +193,7 @@ void TestTtype::languageListForNew()
     QCOMPARE(languages->currentText(), newCommand ? QStringLiteral("Japanese") : QStringLiteral("English"));
 }
 
-void TestTtype::everyCloseTakesTheChoice_data()
+void TestTypeDialog::everyCloseTakesTheChoice_data()
 {
     QTest::addColumn<QString>("how");
     QTest::newRow("OK") << "ok";
@@ -201,7 +201,7 @@ void TestTtype::everyCloseTakesTheChoice_data()
     QTest::newRow("Escape") << "escape";
 }
 
-void TestTtype::everyCloseTakesTheChoice()
+void TestTypeDialog::everyCloseTakesTheChoice()
 {
     QFETCH(QString, how);
     open(lastChoice(QStringLiteral("QRA1"), QStringLiteral("V020"), QStringLiteral("-2004")));
@@ -216,7 +216,7 @@ void TestTtype::everyCloseTakesTheChoice()
         QTest::keyClick(m_win.get(), Qt::Key_Escape);
     QVERIFY(!m_win->isVisible());
     QCOMPARE(m_win->result(), int(QDialog::Accepted));
-    m_sel->FormClose();
+    m_sel->confirm();
     const InverterChoice &c = m_env->state.choice;
     QCOMPARE(c.typeName + u'(' + c.cpuCode + u')' + c.formName, QStringLiteral("QRC5E(V120)-4022"));
     QCOMPARE(c.language, QStringLiteral("Japanese"));
@@ -224,7 +224,7 @@ void TestTtype::everyCloseTakesTheChoice()
              QStringLiteral("-4022"));
 }
 
-void TestTtype::probeProgress()
+void TestTypeDialog::probeProgress()
 {
     open(lastChoice(QStringLiteral("QRA1"), QStringLiteral("V020"), QStringLiteral("-2004")));
     const auto labels = m_win->findChildren<QLabel *>(QRegularExpression(QStringLiteral("^ProbeLabel")));
@@ -243,7 +243,7 @@ void TestTtype::probeProgress()
     QVERIFY(!m_sel->onProgress);
 }
 
-void TestTtype::showsTheDriveFound()
+void TestTypeDialog::showsTheDriveFound()
 {
     VirtualDrive::Config c;
     c.baseDir = builtDataDir();
@@ -276,28 +276,28 @@ void TestTtype::showsTheDriveFound()
     link.close();
 }
 
-void TestTtype::createdOnceShown()
+void TestTypeDialog::createdOnceShown()
 {
     // Start-up builds the selection once the window is on screen.
     writeSampleTree(*m_tree, QByteArray());
     m_env->state.setBaseDir(m_tree->path());
     m_sel = std::make_unique<TypeSelection>(m_env->state, m_env->lang, m_env->prompter, nullptr);
-    m_win = std::make_unique<Ttype>(*m_sel);
+    m_win = std::make_unique<TypeDialog>(*m_sel);
     m_win->createOnShow();
-    QVERIFY(m_sel->I_TypeForm.isEmpty());
+    QVERIFY(m_sel->types.isEmpty());
     m_win->show();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_sel->I_TypeForm.isEmpty(), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(list("I_TypeForm")->count(), int(m_sel->I_TypeForm.size()), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_sel->types.isEmpty(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(list("I_TypeForm")->count(), int(m_sel->types.size()), 10000);
     QVERIFY(m_win->isVisible());
 }
 
-void TestTtype::createdOnceShownWithoutData()
+void TestTypeDialog::createdOnceShownWithoutData()
 {
     m_tree->write(QStringLiteral("DXK740R.ini"), "[Language]\nEnglish=0\n");
     m_tree->write(QStringLiteral("dat/Inverter.ini"), "[Type]\n");
     m_env->state.setBaseDir(m_tree->path());
     m_sel = std::make_unique<TypeSelection>(m_env->state, m_env->lang, m_env->prompter, nullptr);
-    m_win = std::make_unique<Ttype>(*m_sel);
+    m_win = std::make_unique<TypeDialog>(*m_sel);
     m_win->createOnShow();
     m_win->show();
     QTRY_VERIFY_WITH_TIMEOUT(!m_win->isVisible(), 10000);
@@ -305,5 +305,5 @@ void TestTtype::createdOnceShownWithoutData()
     QCOMPARE(m_env->prompter.texts().size(), 1);
 }
 
-QTEST_MAIN(TestTtype)
-#include "tst_ttype.moc"
+QTEST_MAIN(TestTypeDialog)
+#include "tst_typedialog.moc"

@@ -30,7 +30,7 @@ class QTextBrowser;
 //
 // Construction: every argument is an object of the run that outlives the
 // window. The model must already be set up (current/voltage availability is
-// re-read here from state.infoFile on every ResetTable). The window creates
+// re-read here from state.infoFile on every resetTable). The window creates
 // its own ParameterEditor (editor()).
 //
 // What the main window does with it:
@@ -40,8 +40,8 @@ class QTextBrowser;
 //   undoRedoChanged(); the actions are also added to this window, so their
 //   short-cuts work while the table has the focus;
 // - forwards its Parameter menu commands to the Pop...Click methods;
-// - calls placeBelow() once, and ResetTable() after every load.
-class TParameter : public QWidget
+// - calls placeBelow() once, and resetTable() after every load.
+class ParameterTableWindow : public QWidget
 {
     Q_OBJECT
 public:
@@ -50,10 +50,10 @@ public:
     // the raw word of a parameter index, or nullopt when the read failed.
     using RawReader = std::function<std::optional<quint32>(int index)>;
 
-    TParameter(AppState &state, Language &language, Prompter &prompter, ParameterStore &store,
+    ParameterTableWindow(AppState &state, Language &language, Prompter &prompter, ParameterStore &store,
                ValueConversion &conversion, ParameterTableModel &model, EnvironmentOptions &options,
                QWidget *parent = nullptr);
-    ~TParameter() override;
+    ~ParameterTableWindow() override;
 
     ParameterEditor &editor() { return *m_editor; }
     QTableView *grid() const;
@@ -76,32 +76,32 @@ public:
     // The grid's range selection in data rows; empty when nothing is selected.
     Range selection() const;
 
-    // The model's ResetTable, with the current/voltage command re-evaluated
+    // The model's resetTable, with the current/voltage command re-evaluated
     // from the information file.
-    void ResetTable();
+    void resetTable();
 
     // What a drop of these files does: open the one path, refuse it with
     // Message68, or ignore a drop of several files.
     enum class DropAction { Open, Refuse, Ignore };
     static DropAction dropActionFor(const QStringList &paths);
 
-    void PopUndoClick();
-    void PopRedoClick();
-    void PopCopyClick();
-    void PopChgDispClick();
-    void PopCVDispClick();
-    void PopQuickClick();
-    void PopSlctClick();
-    void PopSlctUnlockClick();
-    void PopBlindClick();
-    void PopDispClick();
-    void PopHexDispClick();
-    void PopDecDispClick();
-    void PopDefClick();
-    void PopParaHelpClick();
-    void PopFindClick();
-    void FindDialog1Find();
-    void FindDialog1Close();
+    void undo();
+    void redo();
+    void copySelection();
+    void toggleChangedOnly();
+    void toggleCurrentVoltage();
+    void toggleQuick();
+    void toggleSelectMarks();
+    void clearSelectMarks();
+    void blindSelected();
+    void showAllParameters();
+    void showHex();
+    void showDecimal();
+    void restoreDefaults();
+    void showParameterHelp();
+    void showFind();
+    void findFromDialog();
+    void closeFind();
 
     // Called by the grid.
     void gridKeyPress(QKeyEvent *event, const std::function<void()> &defaultHandling);
@@ -135,8 +135,8 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    void FormActivate();
-    void FormResize();
+    void onActivated();
+    void fitColumns();
     void buildGrid();
     void buildFindDialog();
     void selectCell(int row, ParameterEditor::Scroll scroll);

@@ -12,20 +12,20 @@ class TransferRun;
 // The progress window of a whole-table run: the label, the note line, the
 // progress bar and Start, Cancel and OK. Created once, shown modally per
 // run; everything it shows comes from the run.
-class TWorkBar : public QDialog
+class ProgressWindow : public QDialog
 {
     Q_OBJECT
 public:
-    TWorkBar(CommSetup &comm, const Language &language, QWidget *parent = nullptr);
+    ProgressWindow(CommSetup &comm, const Language &language, QWidget *parent = nullptr);
 
     // Shows the window for the run until the user leaves it; true when
     // the run took place.
     bool execRun(TransferRun &run);
 
     // Start, Cancel and OK.
-    void StBtnClick();
-    void Button1Click() { reject(); }
-    void Button2Click() { accept(); }
+    void start();
+    void cancel() { reject(); }
+    void finish() { accept(); }
 
     QLabel *label() const { return m_label; }
     QLabel *note() const { return m_note; }
@@ -42,7 +42,7 @@ protected:
 
 private:
     void applyProgress();
-    void FormShow();
+    void prepare();
 
     CommSetup &m_comm;
     const Language &m_lang;

@@ -7,9 +7,9 @@ class Language;
 
 // About: the program version, the inverter data folders found and the
 // memory load of the PC. Created, shown and destroyed around each showing.
-class TVersion : public QDialog
+class AboutDialog : public QDialog
 {
     Q_OBJECT
 public:
-    TVersion(const AppState &state, const Language &language, QWidget *parent = nullptr);
+    AboutDialog(const AppState &state, const Language &language, QWidget *parent = nullptr);
 };

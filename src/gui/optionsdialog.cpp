@@ -1,4 +1,4 @@
-#include "gui/tdxkoption_window.h"
+#include "gui/optionsdialog.h"
 
 #include "base/appstate.h"
 #include "base/language.h"
@@ -128,7 +128,7 @@ NumberEdit *asEdit(QAbstractSpinBox *box)
 QString captionText(const Language &lang, const Caption &c)
 {
     const QString def = QString::fromUtf8(c.text);
-    return c.key ? lang.LangText(Section, QString::fromLatin1(c.key), def) : def;
+    return c.key ? lang.text(Section, QString::fromLatin1(c.key), def) : def;
 }
 
 QVBoxLayout *section(QVBoxLayout *outer, QLabel *heading)
@@ -142,7 +142,7 @@ QVBoxLayout *section(QVBoxLayout *outer, QLabel *heading)
 
 } // namespace
 
-TDXKOption::TDXKOption(EnvironmentOptions &options, Language &language, Prompter &prompter, AppState &state,
+OptionsDialog::OptionsDialog(EnvironmentOptions &options, Language &language, Prompter &prompter, AppState &state,
                        ParameterStore &store, QWidget *parent)
     : QDialog(parent), m_options(options), m_lang(language), m_prompter(prompter), m_state(state), m_store(store)
 {
@@ -174,8 +174,8 @@ TDXKOption::TDXKOption(EnvironmentOptions &options, Language &language, Prompter
     main->addWidget(m_pages);
     main->addLayout(buttons);
 
-    connect(&m_options, &EnvironmentOptions::changed, this, &TDXKOption::syncFromOptions);
-    ApplyLanguage();
+    connect(&m_options, &EnvironmentOptions::changed, this, &OptionsDialog::syncFromOptions);
+    applyLanguage();
     syncFromOptions();
     m_pages->setCurrentIndex(0);
     adjustSize();
@@ -183,7 +183,7 @@ TDXKOption::TDXKOption(EnvironmentOptions &options, Language &language, Prompter
     move(std::max(0, (640 - width()) / 2), 0);
 }
 
-TDXKOption::~TDXKOption()
+OptionsDialog::~OptionsDialog()
 {
     // The focused field loses its focus while the children are destroyed,
     // after this part of the window is gone.
@@ -191,7 +191,7 @@ TDXKOption::~TDXKOption()
         disconnect(edit, nullptr, this, nullptr);
 }
 
-QLabel *TDXKOption::makeLabel(const char *name, QWidget *parent, bool heading)
+QLabel *OptionsDialog::makeLabel(const char *name, QWidget *parent, bool heading)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
@@ -203,7 +203,7 @@ QLabel *TDXKOption::makeLabel(const char *name, QWidget *parent, bool heading)
     return label;
 }
 
-QCheckBox *TDXKOption::makeCheck(Check c, QWidget *parent)
+QCheckBox *OptionsDialog::makeCheck(Check c, QWidget *parent)
 {
     auto *box = new QCheckBox(parent);
     box->setObjectName(QString::fromLatin1(EnvironmentOptions::name(c)));
@@ -212,7 +212,7 @@ QCheckBox *TDXKOption::makeCheck(Check c, QWidget *parent)
     return box;
 }
 
-QAbstractSpinBox *TDXKOption::makeField(Field f, QWidget *parent)
+QAbstractSpinBox *OptionsDialog::makeField(Field f, QWidget *parent)
 {
     const EnvironmentOptions::Range range = EnvironmentOptions::range(f);
     auto *edit = new NumberEdit(range.min, range.max, parent);
@@ -231,7 +231,7 @@ QAbstractSpinBox *TDXKOption::makeField(Field f, QWidget *parent)
     return edit;
 }
 
-QFrame *TDXKOption::makeSample(Color c, QWidget *parent)
+QFrame *OptionsDialog::makeSample(Color c, QWidget *parent)
 {
     auto *sample = new QFrame(parent);
     sample->setObjectName(QString::fromLatin1(SampleNames[size_t(c)]));
@@ -251,39 +251,39 @@ QFrame *TDXKOption::makeSample(Color c, QWidget *parent)
     return sample;
 }
 
-void TDXKOption::buildStartupPage(QWidget *page)
+void OptionsDialog::buildStartupPage(QWidget *page)
 {
     auto *v = new QVBoxLayout(page);
     QVBoxLayout *startup = section(v, makeLabel("Label1", page, true));
-    for (Check c : {Check::StartLang, Check::StartInv, Check::PrinterChk, Check::TypCapChk})
+    for (Check c : {Check::ShowLastLanguage, Check::ShowLastInverter, Check::CheckPrinter, Check::CheckTypeForm})
         startup->addWidget(makeCheck(c, page));
     QVBoxLayout *comm = section(v, makeLabel("Label2", page, true));
-    for (Check c : {Check::EEPWriteEnable, Check::WriteNotChgPara, Check::ParaErrDisp, Check::ParaResult,
-                    Check::CompMsgDisp, Check::CompResult, Check::SUMode})
+    for (Check c : {Check::ExportToEeprom, Check::ExportChangedOnly, Check::ShowCommErrors, Check::ShowCommResult,
+                    Check::ShowCompareMessage, Check::ShowCompareResult, Check::MaintenanceMode})
         comm->addWidget(makeCheck(c, page));
     for (const char *name : {"Label21", "Label22", "Label23", "Label24"})
         comm->addWidget(makeLabel(name, page));
     v->addStretch();
 }
 
-void TDXKOption::buildFilePage(QWidget *page)
+void OptionsDialog::buildFilePage(QWidget *page)
 {
     auto *v = new QVBoxLayout(page);
     QVBoxLayout *file = section(v, makeLabel("Label3", page, true));
-    for (Check c : {Check::SaveNotChgPara, Check::ParaSkipSave, Check::FileRegist})
+    for (Check c : {Check::SaveChangedOnly, Check::SaveResult, Check::RegisterFileType})
         file->addWidget(makeCheck(c, page));
     QVBoxLayout *table = section(v, makeLabel("Label4", page, true));
-    table->addWidget(makeCheck(Check::ParaEnt, page));
+    table->addWidget(makeCheck(Check::MoveOnEnter, page));
     auto *undo = new QHBoxLayout;
-    QAbstractSpinBox *undoField = makeField(Field::UndoMaxSet, page);
-    undo->addWidget(m_fieldLabels[size_t(Field::UndoMaxSet)]);
+    QAbstractSpinBox *undoField = makeField(Field::UndoLimit, page);
+    undo->addWidget(m_fieldLabels[size_t(Field::UndoLimit)]);
     undo->addWidget(undoField);
     undo->addStretch();
     table->addLayout(undo);
     v->addStretch();
 }
 
-void TDXKOption::buildMonitorPage(QWidget *page)
+void OptionsDialog::buildMonitorPage(QWidget *page)
 {
     // One grid for both sections, so all fields line up; column 0 indents.
     auto *g = new QGridLayout(page);
@@ -304,19 +304,19 @@ void TDXKOption::buildMonitorPage(QWidget *page)
     };
 
     heading("Label5");
-    fieldRow(Field::LedDispTime);
+    fieldRow(Field::LedDisplayTime);
     heading("Label6");
-    QFrame *back = makeSample(Color::MonCB, page);
-    g->addWidget(m_colorLabels[size_t(Color::MonCB)], row, 1);
+    QFrame *back = makeSample(Color::MonitorBack, page);
+    g->addWidget(m_colorLabels[size_t(Color::MonitorBack)], row, 1);
     g->addWidget(back, row++, 2, Qt::AlignLeft);
-    fieldRow(Field::TBValSet);
-    g->addWidget(makeCheck(Check::FreeUnitMon, page), row, 1);
-    g->addWidget(makeField(Field::ValMulti, page), row++, 2, Qt::AlignLeft);
-    fieldRow(Field::MonRecPoint);
-    g->addWidget(makeCheck(Check::CntMon, page), row++, 1, 1, 2);
-    fieldRow(Field::CntMonTime, 20);
-    fieldRow(Field::CntMonSmp, 20);
-    g->addWidget(makeCheck(Check::MonInvDrive, page), row, 1);
+    fieldRow(Field::TerminalSignalLevel);
+    g->addWidget(makeCheck(Check::FreeUnit, page), row, 1);
+    g->addWidget(makeField(Field::FreeUnitFactor, page), row++, 2, Qt::AlignLeft);
+    fieldRow(Field::RecordingPoints);
+    g->addWidget(makeCheck(Check::ContinuousMonitoring, page), row++, 1, 1, 2);
+    fieldRow(Field::RecordTime, 20);
+    fieldRow(Field::SamplingTime, 20);
+    g->addWidget(makeCheck(Check::MonitorRunStop, page), row, 1);
     auto *keys = new QHBoxLayout;
     m_labelA1 = makeLabel("LabelA1", page);
     m_labelA2 = makeLabel("LabelA2", page);
@@ -324,14 +324,14 @@ void TDXKOption::buildMonitorPage(QWidget *page)
     keys->addWidget(m_labelA2);
     keys->addStretch();
     g->addLayout(keys, row++, 2, 1, 2);
-    for (Check c : {Check::MonAlrmDisp, Check::MonTripDisp, Check::MonTripDataDisp, Check::MonKeep})
+    for (Check c : {Check::ShowAlarm, Check::ShowTrip, Check::ShowTripData, Check::KeepMonitorSetup})
         g->addWidget(makeCheck(c, page), row++, 1, 1, 2);
     g->setColumnStretch(3, 1);
     g->setRowStretch(row, 1);
-    makeCheck(Check::Option2Chk, page)->hide();
+    makeCheck(Check::InfoOption2, page)->hide();
 }
 
-void TDXKOption::buildMastersPage(QWidget *page)
+void OptionsDialog::buildMastersPage(QWidget *page)
 {
     auto *g = new QGridLayout(page);
     int row = 0;
@@ -341,37 +341,37 @@ void TDXKOption::buildMastersPage(QWidget *page)
         g->addWidget(sample, row++, column + 1, Qt::AlignLeft);
     };
     // Left: the table colours; right: communication and chart settings.
-    for (Color c : {Color::PSTextC, Color::PSCellC, Color::PNTextC, Color::PNCellC, Color::PSlctTextC})
+    for (Color c : {Color::SettingText, Color::SettingCell, Color::OtherText, Color::OtherCell, Color::SelectedText})
         colorRow(c, 0);
-    g->addWidget(makeCheck(Check::CheckBox2, page), row, 0);
-    g->addWidget(makeSample(Color::PCVCellC, page), row++, 1, Qt::AlignLeft);
-    for (Check c : {Check::CheckBox3, Check::WinHelpSlct})
+    g->addWidget(makeCheck(Check::CurrentVoltageCellColour, page), row, 0);
+    g->addWidget(makeSample(Color::CurrentVoltageCell, page), row++, 1, Qt::AlignLeft);
+    for (Check c : {Check::OnlineCurrentVoltageBase, Check::WinHelpAsParameterHelp})
         g->addWidget(makeCheck(c, page), row++, 0, 1, 2);
     const int leftRows = row;
 
     row = 0;
-    for (Field f : {Field::ComSpMarg, Field::ComChkTimes}) {
+    for (Field f : {Field::SpeedMargin, Field::CheckTimes}) {
         QAbstractSpinBox *edit = makeField(f, page);
         g->addWidget(m_fieldLabels[size_t(f)], row, 3);
         g->addWidget(edit, row++, 4, Qt::AlignLeft);
     }
-    for (Color c : {Color::WaitMsgC, Color::CTimeC, Color::CErrC})
+    for (Color c : {Color::WaitingForTrigger, Color::ChartTime, Color::ChartErrors})
         colorRow(c, 3);
-    for (Check c : {Check::CheckBox1, Check::MainteClear, Check::DispBuffer})
+    for (Check c : {Check::ZeroOnCommError, Check::ReleaseMaintenanceOnNew, Check::ShowBufferTable})
         g->addWidget(makeCheck(c, page), row++, 3, 1, 2);
 
     auto *button = new QPushButton(page);
-    button->setObjectName(QStringLiteral("Button1"));
+    button->setObjectName(QStringLiteral("restoreMastersDefaults"));
     // Enter elsewhere on the page must never reset it.
     button->setAutoDefault(false);
-    connect(button, &QPushButton::clicked, this, &TDXKOption::Button1Click);
+    connect(button, &QPushButton::clicked, this, &OptionsDialog::restoreMastersDefaults);
     const int last = std::max(leftRows, row) + 1;
     g->setRowStretch(last - 1, 1);
     g->addWidget(button, last, 4, Qt::AlignRight);
     g->setColumnMinimumWidth(2, 12);
 }
 
-void TDXKOption::ApplyLanguage()
+void OptionsDialog::applyLanguage()
 {
     for (const Caption &c : PlainLabels) {
         const QString value = captionText(m_lang, c);
@@ -383,8 +383,8 @@ void TDXKOption::ApplyLanguage()
         else if (QLabel *label = findChild<QLabel *>(name))
             label->setText(value);
     }
-    m_pages->setTabText(1, m_lang.LangText(Section, QStringLiteral("Tab2"), QStringLiteral("File/Parameter")));
-    m_pages->setTabText(2, m_lang.LangText(Section, QStringLiteral("Tab3"), QStringLiteral("Key Pad/Monitoring")));
+    m_pages->setTabText(1, m_lang.text(Section, QStringLiteral("Tab2"), QStringLiteral("File/Parameter")));
+    m_pages->setTabText(2, m_lang.text(Section, QStringLiteral("Tab3"), QStringLiteral("Key Pad/Monitoring")));
     m_pages->setTabText(MastersPage, QStringLiteral("Master's"));
     for (int i = 0; i < EnvironmentOptions::CheckCount; ++i)
         m_checks[size_t(i)]->setText(captionText(m_lang, CheckCaptions[size_t(i)]));
@@ -396,37 +396,37 @@ void TDXKOption::ApplyLanguage()
         if (QLabel *label = m_colorLabels[size_t(i)])
             label->setText(captionText(m_lang, ColorCaptions[size_t(i)]));
     }
-    if (auto *button = findChild<QPushButton *>(QStringLiteral("Button1")))
+    if (auto *button = findChild<QPushButton *>(QStringLiteral("restoreMastersDefaults")))
         button->setText(QStringLiteral("Set Default"));
 }
 
-void TDXKOption::LoadOptions()
+void OptionsDialog::reload()
 {
-    m_options.LoadOptions(m_state.settings);
+    m_options.load(m_state.settings);
     refresh();
     EnvironmentOptions::setVisibleRange(m_store);
-    Q_EMIT fileRegistRequested(m_options.FileRegist());
+    Q_EMIT fileTypeRegistrationRequested(m_options.registerFileType());
 }
 
-void TDXKOption::refresh()
+void OptionsDialog::refresh()
 {
     m_options.refreshControls(EnvironmentOptions::readInputs(m_store, m_state.infoFile));
     syncFromOptions();
 }
 
-bool TDXKOption::decimalComma() const
+bool OptionsDialog::decimalComma() const
 {
     return m_state.choice.decimalComma;
 }
 
-void TDXKOption::checkClicked(Check c, bool on)
+void OptionsDialog::checkClicked(Check c, bool on)
 {
     m_options.setCheck(c, on);
-    if (c == Check::FileRegist)
-        Q_EMIT fileRegistRequested(on);
+    if (c == Check::RegisterFileType)
+        Q_EMIT fileTypeRegistrationRequested(on);
 }
 
-bool TDXKOption::checkField(Field f)
+bool OptionsDialog::checkField(Field f)
 {
     // A message box takes the focus from the field, which must not check it twice.
     if (m_checking)
@@ -439,8 +439,8 @@ bool TDXKOption::checkField(Field f)
         return true;
     }
     m_checking = true;
-    m_prompter.message(m_lang.caption(), m_lang.Message(r.message), Prompter::Icon::Error, Prompter::Buttons::Ok);
-    if (r.outcome == EnvironmentOptions::FieldCheck::Outcome::OutOfRange) {
+    m_prompter.message(m_lang.caption(), m_lang.message(r.message), Prompter::Icon::Error, Prompter::Buttons::Ok);
+    if (r.outcome == EnvironmentOptions::FieldCheck::Outcome::clamped) {
         edit->showValue(r.value, r.text);
         m_options.setNumber(f, r.value);
     }
@@ -451,7 +451,7 @@ bool TDXKOption::checkField(Field f)
     return false;
 }
 
-void TDXKOption::fieldStepped(Field f, int steps)
+void OptionsDialog::fieldStepped(Field f, int steps)
 {
     NumberEdit *edit = asEdit(m_fields[size_t(f)]);
     const EnvironmentOptions::Range r = EnvironmentOptions::range(f);
@@ -460,28 +460,28 @@ void TDXKOption::fieldStepped(Field f, int steps)
     m_options.setNumber(f, value);
 }
 
-void TDXKOption::Button1Click()
+void OptionsDialog::restoreMastersDefaults()
 {
-    m_options.SetDefault();
+    m_options.restoreMastersDefaults();
 }
 
-void TDXKOption::sampleClicked(Color c)
+void OptionsDialog::sampleClicked(Color c)
 {
     const QLabel *label = m_colorLabels[size_t(c)];
-    const QString title = label ? label->text() : m_checks[size_t(Check::CheckBox2)]->text();
+    const QString title = label ? label->text() : m_checks[size_t(Check::CurrentVoltageCellColour)]->text();
     const std::optional<unsigned> rgb = m_prompter.chooseColor(title, EnvironmentOptions::toRgb(m_options.color(c)));
     if (rgb)
         m_options.setColor(c, EnvironmentOptions::fromRgb(*rgb));
 }
 
-bool TDXKOption::eventFilter(QObject *watched, QEvent *event)
+bool OptionsDialog::eventFilter(QObject *watched, QEvent *event)
 {
     const auto it = std::find(m_samples.begin(), m_samples.end(), watched);
     if (it == m_samples.end())
         return QDialog::eventFilter(watched, event);
     const Color c = Color(it - m_samples.begin());
     // The selected-text colour opens on a single click, the others on a double click.
-    const QEvent::Type opens = c == Color::PSlctTextC ? QEvent::MouseButtonRelease : QEvent::MouseButtonDblClick;
+    const QEvent::Type opens = c == Color::SelectedText ? QEvent::MouseButtonRelease : QEvent::MouseButtonDblClick;
     if (event->type() == opens && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         sampleClicked(c);
         return true;
@@ -489,7 +489,7 @@ bool TDXKOption::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TDXKOption::syncFromOptions()
+void OptionsDialog::syncFromOptions()
 {
     for (int i = 0; i < EnvironmentOptions::CheckCount; ++i)
         m_checks[size_t(i)]->setChecked(m_options.check(Check(i)));
@@ -509,16 +509,16 @@ void TDXKOption::syncFromOptions()
     applyControlStates();
 }
 
-void TDXKOption::applyControlStates()
+void OptionsDialog::applyControlStates()
 {
     const EnvironmentOptions::ControlStates s = m_options.controls();
-    m_checks[size_t(Check::ParaSkipSave)]->setEnabled(s.ParaSkipSave);
-    m_checks[size_t(Check::MonAlrmDisp)]->setEnabled(s.MonAlrmDisp);
-    m_checks[size_t(Check::MonTripDisp)]->setEnabled(s.MonTripDisp);
-    m_checks[size_t(Check::MonTripDataDisp)]->setEnabled(s.MonTripDataDisp);
-    m_checks[size_t(Check::MonInvDrive)]->setEnabled(s.MonInvDrive);
+    m_checks[size_t(Check::SaveResult)]->setEnabled(s.saveResult);
+    m_checks[size_t(Check::ShowAlarm)]->setEnabled(s.showAlarm);
+    m_checks[size_t(Check::ShowTrip)]->setEnabled(s.showTrip);
+    m_checks[size_t(Check::ShowTripData)]->setEnabled(s.showTripData);
+    m_checks[size_t(Check::MonitorRunStop)]->setEnabled(s.monitorRunStop);
     const std::pair<Field, bool> fields[] = {
-        {Field::ValMulti, s.ValMulti}, {Field::CntMonTime, s.CntMonTime}, {Field::CntMonSmp, s.CntMonSmp}};
+        {Field::FreeUnitFactor, s.freeUnitFactor}, {Field::RecordTime, s.recordTime}, {Field::SamplingTime, s.samplingTime}};
     for (const auto &[f, on] : fields) {
         m_fields[size_t(f)]->setEnabled(on);
         if (QLabel *label = m_fieldLabels[size_t(f)])
@@ -531,7 +531,7 @@ void TDXKOption::applyControlStates()
     m_pages->setTabVisible(MastersPage, s.mastersPage);
 }
 
-bool TDXKOption::FormCloseQuery()
+bool OptionsDialog::canClose()
 {
     // One message at a time: the first invalid field keeps the window open.
     for (int i = 0; i < EnvironmentOptions::FieldCount; ++i) {
@@ -541,32 +541,32 @@ bool TDXKOption::FormCloseQuery()
     return true;
 }
 
-void TDXKOption::FormClose()
+void OptionsDialog::saveOnClose()
 {
-    m_options.SaveOptions(m_state.settings, m_store.MainteFlag || m_store.SMainteFlag);
+    m_options.save(m_state.settings, m_store.maintenance || m_store.privilegedMaintenance);
 }
 
-void TDXKOption::done(int result)
+void OptionsDialog::done(int result)
 {
-    if (!FormCloseQuery())
+    if (!canClose())
         return;
-    FormClose();
+    saveOnClose();
     QDialog::done(result);
 }
 
-void TDXKOption::reject()
+void OptionsDialog::reject()
 {
     // Closing by Escape or the title bar also keeps what was changed.
     done(QDialog::Accepted);
 }
 
-void TDXKOption::showEvent(QShowEvent *event)
+void OptionsDialog::showEvent(QShowEvent *event)
 {
     refresh();
     QDialog::showEvent(event);
 }
 
-bool TDXKOption::event(QEvent *event)
+bool OptionsDialog::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate)
         Q_EMIT activated();

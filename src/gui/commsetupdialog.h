@@ -19,14 +19,14 @@ class ValueConversion;
 // The communication setup window "RS-232C Setup": a thin view over
 // CommSetup. Its fields are checked when they are left, on Enter and all
 // together before the window closes; closing writes the "Comms" keys.
-class TRSset : public QDialog
+class CommSetupDialog : public QDialog
 {
     Q_OBJECT
 public:
-    TRSset(CommSetup &setup, Language &language, Prompter &prompter, QWidget *parent = nullptr);
-    ~TRSset() override;
+    CommSetupDialog(CommSetup &setup, Language &language, Prompter &prompter, QWidget *parent = nullptr);
+    ~CommSetupDialog() override;
 
-    void ApplyLanguage();
+    void applyLanguage();
     // Shows the settings of the core in the controls.
     void syncFromSettings();
     // The conversion Button2 reads the table's values through; Button2
@@ -34,11 +34,11 @@ public:
     void setConversion(const ValueConversion *conversion);
 
     // Field checks; false after the message was shown.
-    bool IdNmbExit();
-    bool Edit1Exit();
-    bool ComboBox1Exit();
-    bool CommSpeedExit();
-    bool CommParityExit();
+    bool checkDriveNumber();
+    bool checkTimeout();
+    bool checkPort();
+    bool checkBaudRate();
+    bool checkParity();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -50,25 +50,25 @@ private:
     struct Marked
     {
         int protocol = 0;
-        bool appendNo = false;
-        int id = 0;
+        bool addressed = false;
+        int driveNumber = 0;
         QString port;
         int baud = 0;
         int parity = 0;
     };
 
-    void AppendNoClick();
-    void DouhouClick();
-    void OkBtnClick();
-    void CancelBtnClick();
-    bool FormCloseQuery();
-    void FormClose();
+    void toggleAddressed();
+    void toggleBroadcast();
+    void confirm();
+    void cancel();
+    bool canClose();
+    void saveOnClose();
     bool refuse(QWidget *field, int message);
     bool checkNumber(NumberEdit *edit, int min, int max);
     void stepNumber(NumberEdit *edit, int steps, int min, int max, bool wraps);
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
+    void fillFromDefaults();
+    void fillFromTable();
+    void probeDrive();
     void updateButtons();
     // Copies the fields into the core's settings, without writing them.
     void syncToSettings();
@@ -86,11 +86,11 @@ private:
     QRadioButton *m_protocol[2] = {nullptr, nullptr};
     QButtonGroup *m_protocolGroup = nullptr;
     QGroupBox *m_numberBox = nullptr;
-    QCheckBox *m_appendNo = nullptr;
-    QCheckBox *m_douhou = nullptr;
-    NumberEdit *m_idNmb = nullptr;
+    QCheckBox *m_addressed = nullptr;
+    QCheckBox *m_broadcast = nullptr;
+    NumberEdit *m_driveNumber = nullptr;
     QGroupBox *m_portBox = nullptr;
-    QComboBox *m_comboBox1 = nullptr;
+    QComboBox *m_port = nullptr;
     QGroupBox *m_lineBox = nullptr;
     QLabel *m_speedLabel = nullptr;
     QLabel *m_parityLabel = nullptr;
@@ -98,10 +98,10 @@ private:
     QComboBox *m_commParity = nullptr;
     QLabel *m_bpsLabel = nullptr;
     QGroupBox *m_timeBox = nullptr;
-    NumberEdit *m_edit1 = nullptr;
-    QPushButton *m_button1 = nullptr;
-    QPushButton *m_button2 = nullptr;
-    QPushButton *m_button3 = nullptr;
+    NumberEdit *m_timeout = nullptr;
+    QPushButton *m_defaultsButton = nullptr;
+    QPushButton *m_tableButton = nullptr;
+    QPushButton *m_probeButton = nullptr;
     QPushButton *m_ok = nullptr;
     QPushButton *m_cancel = nullptr;
     bool m_checking = false;

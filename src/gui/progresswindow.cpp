@@ -1,4 +1,4 @@
-#include "gui/tworkbar_window.h"
+#include "gui/progresswindow.h"
 
 #include "base/language.h"
 #include "comm/commsetup.h"
@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TWorkBar::TWorkBar(CommSetup &comm, const Language &language, QWidget *parent)
+ProgressWindow::ProgressWindow(CommSetup &comm, const Language &language, QWidget *parent)
     : QDialog(parent), m_comm(comm), m_lang(language), m_label(new QLabel(this)), m_note(new QLabel(this)),
       m_bar(new QProgressBar(this)), m_start(new QPushButton(this)), m_cancel(new QPushButton(this)),
       m_ok(new QPushButton(this))
@@ -35,16 +35,16 @@ TWorkBar::TWorkBar(CommSetup &comm, const Language &language, QWidget *parent)
     layout->addWidget(m_note);
     layout->addLayout(buttons);
     setMinimumWidth(360);
-    connect(m_start, &QPushButton::clicked, this, &TWorkBar::StBtnClick);
-    connect(m_cancel, &QPushButton::clicked, this, &TWorkBar::Button1Click);
-    connect(m_ok, &QPushButton::clicked, this, &TWorkBar::Button2Click);
+    connect(m_start, &QPushButton::clicked, this, &ProgressWindow::start);
+    connect(m_cancel, &QPushButton::clicked, this, &ProgressWindow::cancel);
+    connect(m_ok, &QPushButton::clicked, this, &ProgressWindow::finish);
 }
 
-bool TWorkBar::execRun(TransferRun &run)
+bool ProgressWindow::execRun(TransferRun &run)
 {
     m_run = &run;
     auto caption = [this](const char *key, const char *def) {
-        return m_lang.LangText(QStringLiteral("Working"), QLatin1String(key), QLatin1String(def));
+        return m_lang.text(QStringLiteral("Working"), QLatin1String(key), QLatin1String(def));
     };
     m_start->setText(caption("Button1", "Start"));
     m_cancel->setText(caption("Button2", "Cancel"));
@@ -55,7 +55,7 @@ bool TWorkBar::execRun(TransferRun &run)
     return run.ran();
 }
 
-void TWorkBar::applyProgress()
+void ProgressWindow::applyProgress()
 {
     if (!m_run)
         return;
@@ -72,7 +72,7 @@ void TWorkBar::applyProgress()
     m_bar->setValue(p.percent);
 }
 
-void TWorkBar::FormShow()
+void ProgressWindow::prepare()
 {
     if (QWidget *main = parentWidget()) {
         const QRect r = main->frameGeometry();
@@ -80,21 +80,21 @@ void TWorkBar::FormShow()
     }
 }
 
-void TWorkBar::showEvent(QShowEvent *event)
+void ProgressWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    FormShow();
+    prepare();
 }
 
-void TWorkBar::changeEvent(QEvent *event)
+void ProgressWindow::changeEvent(QEvent *event)
 {
     // Activation takes the focus marker away from the table.
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        m_comm.ParaTableAct = false;
+        m_comm.tableActive = false;
     QDialog::changeEvent(event);
 }
 
-void TWorkBar::StBtnClick()
+void ProgressWindow::start()
 {
     if (!m_run || m_running)
         return;
@@ -103,7 +103,7 @@ void TWorkBar::StBtnClick()
         applyProgress();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     };
-    m_run->StBtnClick();
+    m_run->start();
     m_run->pump = nullptr;
     m_running = false;
     applyProgress();
@@ -111,7 +111,7 @@ void TWorkBar::StBtnClick()
         accept();
 }
 
-void TWorkBar::closeEvent(QCloseEvent *event)
+void ProgressWindow::closeEvent(QCloseEvent *event)
 {
     if (m_running)
         event->ignore(); // the only way out of a run is Abort in a failure box
@@ -119,7 +119,7 @@ void TWorkBar::closeEvent(QCloseEvent *event)
         QDialog::closeEvent(event);
 }
 
-void TWorkBar::reject()
+void ProgressWindow::reject()
 {
     if (!m_running)
         QDialog::reject();

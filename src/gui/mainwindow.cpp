@@ -1,18 +1,18 @@
-#include "gui/tmain_window.h"
+#include "gui/mainwindow.h"
 
 #include "base/appstate.h"
 #include "gui/commandicons.h"
 #include "comm/commsetup.h"
-#include "gui/trsset_window.h"
+#include "gui/commsetupdialog.h"
 #include "table/parametertablemodel.h"
-#include "gui/tparameter_window.h"
+#include "gui/parametertablewindow.h"
 #include "model/environmentoptions.h"
 #include "files/filecommands.h"
 #include "base/language.h"
 #include "model/parameterstore.h"
 #include "session/startup.h"
-#include "gui/tdxkoption_window.h"
-#include "gui/tversion_window.h"
+#include "gui/optionsdialog.h"
+#include "gui/aboutdialog.h"
 #include "comm/lineguard.h"
 #include "gui/transfercommands.h"
 
@@ -28,7 +28,7 @@
 #include <QToolButton>
 #include <QUrl>
 
-struct TMain::CommandDef
+struct MainWindow::CommandDef
 {
     const char *name;
     const char *key;     // language key of the menu caption, section "Main"
@@ -37,7 +37,7 @@ struct TMain::CommandDef
     const char *hintKey = nullptr; // tool button hint, section "Main"
     const char *hint = nullptr;
     const char *tool = nullptr;    // tool button name
-    void (TMain::*handler)() = nullptr;
+    void (MainWindow::*handler)() = nullptr;
     bool checkable = false;
 };
 
@@ -63,11 +63,11 @@ QIcon lineIcon(Transaction::LineState s)
 const QList<QPair<const char *, ParameterTableModel::Command>> &tableCommands()
 {
     static const QList<QPair<const char *, ParameterTableModel::Command>> list = {
-        {"PopChgDisp2", ParameterTableModel::ChgDisp}, {"PopCVDisp2", ParameterTableModel::CVDisp},
-        {"PopQuick2", ParameterTableModel::Quick},     {"PopSlct2", ParameterTableModel::Slct},
-        {"PopSlctUnlock2", ParameterTableModel::SlctUnlock}, {"PopBlind2", ParameterTableModel::Blind},
-        {"PopDisp2", ParameterTableModel::Disp},       {"PopHexDisp2", ParameterTableModel::HexDisp},
-        {"PopDecDisp2", ParameterTableModel::DecDisp}, {"PopFind2", ParameterTableModel::Find},
+        {"PopChgDisp2", ParameterTableModel::ChangedOnly}, {"PopCVDisp2", ParameterTableModel::CurrentVoltage},
+        {"PopQuick2", ParameterTableModel::Quick},     {"PopSlct2", ParameterTableModel::Select},
+        {"PopSlctUnlock2", ParameterTableModel::SelectClear}, {"PopBlind2", ParameterTableModel::Blind},
+        {"PopDisp2", ParameterTableModel::AllParameters},       {"PopHexDisp2", ParameterTableModel::Hex},
+        {"PopDecDisp2", ParameterTableModel::Decimal}, {"PopFind2", ParameterTableModel::Find},
     };
     return list;
 }
@@ -80,11 +80,11 @@ const QStringList kNotYet = {"PrinterSetup", "PrintSetup", "Print", "InvRun", "M
 
 } // namespace
 
-TMain::TMain(AppState &state, Language &language, Startup &startup, CommSetup &comm, TRSset &rsset,
-             TDXKOption &options, FileCommands &files, ParameterStore &store, ParameterTableModel &table,
+MainWindow::MainWindow(AppState &state, Language &language, Startup &startup, CommSetup &comm, CommSetupDialog &rsset,
+             OptionsDialog &options, FileCommands &files, ParameterStore &store, ParameterTableModel &table,
              QWidget *parent)
-    : QMainWindow(parent), m_state(state), m_lang(language), m_startup(startup), m_comm(comm), m_rsset(rsset),
-      m_options(options), m_files(files), m_store(store), m_table(table)
+    : QMainWindow(parent), m_state(state), m_lang(language), m_startup(startup), m_comm(comm), m_commDialog(rsset),
+      m_optionsDialog(options), m_files(files), m_store(store), m_table(table)
 {
     setObjectName(QStringLiteral("TMain"));
     buildMenus();
@@ -95,11 +95,11 @@ TMain::TMain(AppState &state, Language &language, Startup &startup, CommSetup &c
         // Busy must be seen at once, even inside a long run.
         m_toolBline->repaint();
     });
-    connect(&m_comm, &CommSetup::commandsChanged, this, &TMain::refreshLineCommands);
-    connect(&m_table, &ParameterTableModel::commandsChanged, this, &TMain::refreshTableCommands);
-    connect(&m_files, &FileCommands::captionChanged, this, &TMain::setInverterCaption);
-    connect(&m_files, &FileCommands::saveEnabledChanged, this, &TMain::refreshLineCommands);
-    connect(&m_files, &FileCommands::parametersOpened, this, &TMain::parameterSetLoaded);
+    connect(&m_comm, &CommSetup::commandsChanged, this, &MainWindow::refreshLineCommands);
+    connect(&m_table, &ParameterTableModel::commandsChanged, this, &MainWindow::refreshTableCommands);
+    connect(&m_files, &FileCommands::captionChanged, this, &MainWindow::setInverterCaption);
+    connect(&m_files, &FileCommands::saveEnabledChanged, this, &MainWindow::refreshLineCommands);
+    connect(&m_files, &FileCommands::parametersOpened, this, &MainWindow::parameterSetLoaded);
     showLineState(m_comm.transaction().lineState());
     for (const QString &name : kNotYet)
         action(name)->setEnabled(false);
@@ -117,7 +117,7 @@ TMain::TMain(AppState &state, Language &language, Startup &startup, CommSetup &c
     setFixedHeight(sizeHint().height());
 }
 
-QAction *TMain::addCommand(QMenu *menu, const CommandDef &s)
+QAction *MainWindow::addCommand(QMenu *menu, const CommandDef &s)
 {
     auto *a = new QAction(QString::fromUtf8(s.caption), this);
     a->setObjectName(QLatin1String(s.name));
@@ -142,7 +142,7 @@ QAction *TMain::addCommand(QMenu *menu, const CommandDef &s)
     return a;
 }
 
-void TMain::buildMenus()
+void MainWindow::buildMenus()
 {
     auto menu = [this](const char *key, const char *caption) {
         QMenu *m = menuBar()->addMenu(QString::fromUtf8(caption));
@@ -153,26 +153,26 @@ void TMain::buildMenus()
     };
     QMenu *files = menu("Menu1", "Files");
     addCommand(files, {"ParaMakeNew", "Menu11", "New", QKeySequence(Qt::CTRL | Qt::Key_N), "ToolB2", "New", "ToolBnew",
-                       &TMain::ParaMakeNewClick});
+                       &MainWindow::newParameterSet});
     addCommand(files, {"ParaOpen", "Menu12", "Open", QKeySequence(Qt::CTRL | Qt::Key_O), "ToolB3", "Open",
-                       "ToolBopen", &TMain::ParaOpenClick});
+                       "ToolBopen", &MainWindow::openFile});
     addCommand(files, {"ParaSaveOverWrite", "Menu13", "Save", {}, "ToolB4", "Save", "ToolBsav",
-                       &TMain::ParaSaveOverWriteClick});
+                       &MainWindow::saveFile});
     addCommand(files, {"ParaSaveChangeName", "Menu14", "Save As", {}, "ToolB5", "Save As", "ToolBsavas",
-                       &TMain::ParaSaveChangeNameClick});
+                       &MainWindow::saveFileAs});
     files->addSeparator();
     addCommand(nullptr, {"PrinterSetup", "", "Printer Setup", {}});
     addCommand(files, {"PrintSetup", "Menu16", "Page Setup", {}, "ToolB6", "Page Setup", "ToolBprinter"});
     addCommand(files, {"Print", "Menu17", "Print", {}, "ToolB7", "Preview and Print", "ToolBprint"});
     files->addSeparator();
     addCommand(files, {"RS232C1", "Menu18", "RS-232C Setup", {}, "ToolB8", "RS-232C Setup", "ToolBrs",
-                       &TMain::RS232C1Click});
+                       &MainWindow::showCommSetup});
     files->addSeparator();
-    addCommand(files, {"ToolsEnd", "Menu19", "Exit", {}, nullptr, nullptr, nullptr, &TMain::ToolsEndClick});
+    addCommand(files, {"ToolsEnd", "Menu19", "Exit", {}, nullptr, nullptr, nullptr, &MainWindow::exitProgram});
 
     QMenu *para = menu("Menu2", "Parameter");
     addCommand(para, {"ParameterEditor", "Menu21", "Parameter Table", {}, "ToolB9", "Parameter Table", "ToolBTable",
-                      &TMain::ParameterEditorClick});
+                      &MainWindow::showParameterTable});
     para->addSeparator();
     addCommand(para, {"PopUndo2", "Menu22", "Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), "ToolB10", "Undo", "ToolBundo"});
     addCommand(para, {"PopRedo2", "Menu23", "Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), "ToolB11", "Redo",
@@ -180,15 +180,15 @@ void TMain::buildMenus()
     addCommand(para, {"PopCopy2", "Menu24", "Copy", QKeySequence(Qt::CTRL | Qt::Key_C)});
     para->addSeparator();
     addCommand(para, {"DownLoad", "Menu25", "Parameter Import", {}, "ToolB12", "Parameter Import", "ToolBpr",
-                      &TMain::DownLoadClick});
+                      &MainWindow::exportTable});
     addCommand(para, {"UpLoad", "Menu26", "Parameter Export", {}, "ToolB13", "Parameter Export", "ToolBpw",
-                      &TMain::UpLoadClick});
+                      &MainWindow::importTable});
     addCommand(para, {"PopDownLoad2", "Menu27", "Selected Parameter Import", QKeySequence(Qt::Key_F3), "ToolB14",
-                      "Selected Parameter Import", "ToolBpsr", &TMain::PopDownLoad2Click});
+                      "Selected Parameter Import", "ToolBpsr", &MainWindow::exportSelected});
     addCommand(para, {"PopUpLoad2", "Menu28", "Selected Parameter Export", QKeySequence(Qt::Key_F2), "ToolB15",
-                      "Selected Parameter Export", "ToolBpsw", &TMain::PopUpLoad2Click});
+                      "Selected Parameter Export", "ToolBpsw", &MainWindow::importSelected});
     addCommand(para, {"PopComp", "Menu2j", "Parameter Comparison", {}, "ToolB21", "Parameter Comparison", "ToolBpcp",
-                      &TMain::PopCompClick});
+                      &MainWindow::compareTable});
     para->addSeparator();
     addCommand(para, {"PopChgDisp2", "Menu29", "'Changed' Only", {}, nullptr, nullptr, nullptr, nullptr, true});
     addCommand(para, {"PopCVDisp2", "Menu2l", "Current/Voltage", {}, "ToolB24", "Current/Voltage", "ToolBCV", nullptr,
@@ -224,15 +224,15 @@ void TMain::buildMenus()
     addCommand(mon, {"MonChart", "Menu42", "Monitor", {}, "ToolB18", "Monitoring", "ToolBmon"});
     QMenu *tools = menu("Menu5", "Tools");
     addCommand(tools, {"MMItoolsSetting", "Menu51", "Environment Options", {}, "ToolB19", "Environment Options",
-                       "ToolBop", &TMain::MMItoolsSettingClick});
+                       "ToolBop", &MainWindow::showOptions});
     addCommand(tools, {"MMIMt", "Menu52", "Maintenance Mode", {}});
     QMenu *help = menu("Menu6", "Help");
     addCommand(help, {"MMItoolsHelp", "Menu61", "Contents", {}, "ToolB20", "Help", "ToolBhelp",
-                      &TMain::MMItoolsHelpClick});
-    addCommand(help, {"Version", "Menu62", "About", {}, nullptr, nullptr, nullptr, &TMain::VersionClick});
+                      &MainWindow::showHelpContents});
+    addCommand(help, {"Version", "Menu62", "About", {}, nullptr, nullptr, nullptr, &MainWindow::showAbout});
 }
 
-void TMain::buildToolBar()
+void MainWindow::buildToolBar()
 {
     m_toolBar = addToolBar(QStringLiteral("Commands"));
     m_toolBar->setObjectName(QStringLiteral("ToolBar1"));
@@ -243,7 +243,7 @@ void TMain::buildToolBar()
     m_toolBline->setObjectName(QStringLiteral("ToolBline"));
     m_toolBline->setAutoRaise(true);
     m_toolBline->setIconSize(QSize(20, 20));
-    connect(m_toolBline, &QToolButton::clicked, this, &TMain::ToolBlineClick);
+    connect(m_toolBline, &QToolButton::clicked, this, &MainWindow::checkLine);
     m_toolBar->addWidget(m_toolBline);
     const QList<QStringList> groups = {
         {"ParaMakeNew", "ParaOpen", "ParaSaveOverWrite", "ParaSaveChangeName"},
@@ -266,7 +266,7 @@ void TMain::buildToolBar()
     }
 }
 
-QList<QAction *> TMain::tableMenuActions() const
+QList<QAction *> MainWindow::tableMenuActions() const
 {
     QList<QAction *> list;
     for (const char *name : {"PopCopy2", "", "PopDownLoad2", "PopUpLoad2", "", "PopChgDisp2", "PopCVDisp2", "PopQuick2", "",
@@ -276,17 +276,17 @@ QList<QAction *> TMain::tableMenuActions() const
     return list;
 }
 
-void TMain::showLineState(Transaction::LineState s)
+void MainWindow::showLineState(Transaction::LineState s)
 {
     m_toolBline->setIcon(lineIcon(s));
-    QString tip = m_lang.LangText(QStringLiteral("Main"), QStringLiteral("ToolB1"), QStringLiteral("Communication Check"));
+    QString tip = m_lang.text(QStringLiteral("Main"), QStringLiteral("ToolB1"), QStringLiteral("Communication Check"));
     if (s == Transaction::LineState::Error && m_comm.transaction().lastError != Frames::LineError::None)
         tip += QStringLiteral("\n") + Frames::lineErrorText(m_comm.transaction().lastError);
     m_toolBline->setToolTip(tip);
     m_toolBline->setProperty("lineState", int(s));
 }
 
-void TMain::refreshTableCommands()
+void MainWindow::refreshTableCommands()
 {
     for (const auto &[name, command] : tableCommands()) {
         QAction *a = action(QLatin1String(name));
@@ -301,7 +301,7 @@ void TMain::refreshTableCommands()
     action(QStringLiteral("PopDef2"))->setEnabled(!m_lineBusy);
 }
 
-void TMain::refreshLineCommands()
+void MainWindow::refreshLineCommands()
 {
     const bool idle = !m_lineBusy;
     for (const QString &name : kTransferCommands)
@@ -313,13 +313,13 @@ void TMain::refreshLineCommands()
     m_toolBline->setEnabled(idle);
 }
 
-void TMain::refreshHelpCommand()
+void MainWindow::refreshHelpCommand()
 {
     action(QStringLiteral("PopParaHelp2"))->setEnabled(QFileInfo::exists(m_state.paraHelpFile));
     action(QStringLiteral("MMItoolsHelp"))->setEnabled(QFileInfo::exists(m_state.programHelpFile));
 }
 
-void TMain::forward(const char *name, void (TParameter::*command)(), bool focusAfter)
+void MainWindow::forward(const char *name, void (ParameterTableWindow::*command)(), bool focusAfter)
 {
     connect(action(QLatin1String(name)), &QAction::triggered, this, [this, command, focusAfter] {
         if (!m_tableWindow || m_lineBusy)
@@ -334,24 +334,24 @@ void TMain::forward(const char *name, void (TParameter::*command)(), bool focusA
     });
 }
 
-void TMain::setParameterWindow(TParameter *window)
+void MainWindow::setParameterWindow(ParameterTableWindow *window)
 {
     m_tableWindow = window;
-    forward("PopUndo2", &TParameter::PopUndoClick, true);
-    forward("PopRedo2", &TParameter::PopRedoClick, true);
-    forward("PopCopy2", &TParameter::PopCopyClick);
-    forward("PopChgDisp2", &TParameter::PopChgDispClick);
-    forward("PopCVDisp2", &TParameter::PopCVDispClick);
-    forward("PopQuick2", &TParameter::PopQuickClick);
-    forward("PopSlct2", &TParameter::PopSlctClick);
-    forward("PopSlctUnlock2", &TParameter::PopSlctUnlockClick);
-    forward("PopBlind2", &TParameter::PopBlindClick);
-    forward("PopDisp2", &TParameter::PopDispClick);
-    forward("PopHexDisp2", &TParameter::PopHexDispClick);
-    forward("PopDecDisp2", &TParameter::PopDecDispClick);
-    forward("PopDef2", &TParameter::PopDefClick);
-    forward("PopParaHelp2", &TParameter::PopParaHelpClick);
-    forward("PopFind2", &TParameter::PopFindClick);
+    forward("PopUndo2", &ParameterTableWindow::undo, true);
+    forward("PopRedo2", &ParameterTableWindow::redo, true);
+    forward("PopCopy2", &ParameterTableWindow::copySelection);
+    forward("PopChgDisp2", &ParameterTableWindow::toggleChangedOnly);
+    forward("PopCVDisp2", &ParameterTableWindow::toggleCurrentVoltage);
+    forward("PopQuick2", &ParameterTableWindow::toggleQuick);
+    forward("PopSlct2", &ParameterTableWindow::toggleSelectMarks);
+    forward("PopSlctUnlock2", &ParameterTableWindow::clearSelectMarks);
+    forward("PopBlind2", &ParameterTableWindow::blindSelected);
+    forward("PopDisp2", &ParameterTableWindow::showAllParameters);
+    forward("PopHexDisp2", &ParameterTableWindow::showHex);
+    forward("PopDecDisp2", &ParameterTableWindow::showDecimal);
+    forward("PopDef2", &ParameterTableWindow::restoreDefaults);
+    forward("PopParaHelp2", &ParameterTableWindow::showParameterHelp);
+    forward("PopFind2", &ParameterTableWindow::showFind);
     const QList<QAction *> popup = tableMenuActions();
     window->setPopupActions(popup);
     // Every short-cut works while the table has the focus, not only those
@@ -359,26 +359,26 @@ void TMain::setParameterWindow(TParameter *window)
     for (QAction *a : std::as_const(m_actions))
         if (!a->shortcut().isEmpty() && !popup.contains(a))
             window->addAction(a);
-    connect(window, &TParameter::commandsChanged, this, &TMain::refreshTableCommands);
-    connect(window, &TParameter::undoRedoChanged, this, [this](bool canUndo, bool canRedo) {
+    connect(window, &ParameterTableWindow::commandsChanged, this, &MainWindow::refreshTableCommands);
+    connect(window, &ParameterTableWindow::undoRedoChanged, this, [this](bool canUndo, bool canRedo) {
         m_canUndo = canUndo;
         m_canRedo = canRedo;
         refreshTableCommands();
     });
-    connect(window, &TParameter::activeChanged, this, [this](bool active) { m_comm.ParaTableAct = active; });
-    connect(window, &TParameter::shownChanged, this,
+    connect(window, &ParameterTableWindow::activeChanged, this, [this](bool active) { m_comm.tableActive = active; });
+    connect(window, &ParameterTableWindow::shownChanged, this,
             [this](bool shown) { action(QStringLiteral("ParameterEditor"))->setEnabled(!shown); });
-    connect(window, &TParameter::fileDropped, this, [this](const QString &path) {
+    connect(window, &ParameterTableWindow::fileDropped, this, [this](const QString &path) {
         if (!m_lineBusy)
             m_files.openDropped(path);
     });
     refreshTableCommands();
 }
 
-void TMain::setTransferCommands(TransferCommands *transfers, LineGuard *guard)
+void MainWindow::setTransferCommands(TransferCommands *transfers, LineGuard *guard)
 {
     m_transfers = transfers;
-    connect(guard, &LineGuard::busyChanged, this, &TMain::setLineBusy);
+    connect(guard, &LineGuard::busyChanged, this, &MainWindow::setLineBusy);
     connect(transfers, &TransferCommands::focusGrid, this, [this] {
         if (m_tableWindow && m_tableWindow->isVisible()) {
             m_tableWindow->activateWindow();
@@ -389,51 +389,51 @@ void TMain::setTransferCommands(TransferCommands *transfers, LineGuard *guard)
     refreshLineCommands();
 }
 
-void TMain::DownLoadClick()
+void MainWindow::exportTable()
 {
     if (action(QStringLiteral("DownLoad"))->isEnabled())
-        m_transfers->DownLoadClick();
+        m_transfers->exportTable();
 }
 
-void TMain::UpLoadClick()
+void MainWindow::importTable()
 {
     if (action(QStringLiteral("UpLoad"))->isEnabled())
-        m_transfers->UpLoadClick();
+        m_transfers->importTable();
 }
 
-void TMain::PopCompClick()
+void MainWindow::compareTable()
 {
     if (action(QStringLiteral("PopComp"))->isEnabled())
-        m_transfers->PopCompClick();
+        m_transfers->compareTable();
 }
 
-void TMain::PopDownLoad2Click()
+void MainWindow::exportSelected()
 {
     if (!action(QStringLiteral("PopDownLoad2"))->isEnabled() || !m_tableWindow)
         return;
     m_tableWindow->editor().abandon();
-    m_transfers->PopDownLoad2Click(m_tableWindow->selection());
+    m_transfers->exportSelected(m_tableWindow->selection());
 }
 
-void TMain::PopUpLoad2Click()
+void MainWindow::importSelected()
 {
     if (!action(QStringLiteral("PopUpLoad2"))->isEnabled() || !m_tableWindow)
         return;
     ParameterEditor &editor = m_tableWindow->editor();
-    if (!editor.Editing() || editor.TypedText().isEmpty()) {
-        m_transfers->PopUpLoad2Click(m_tableWindow->selection());
+    if (!editor.editing() || editor.typedText().isEmpty()) {
+        m_transfers->importSelected(m_tableWindow->selection());
         return;
     }
-    const auto outcome = m_transfers->PopUpLoad2Entry(
-        editor.TypedText(), editor.OriginalText(),
-        [&editor](int index, const QString &oldValue) { editor.RecordUndo(index, oldValue); });
+    const auto outcome = m_transfers->exportTypedEntry(
+        editor.typedText(), editor.originalText(),
+        [&editor](int index, const QString &oldValue) { editor.recordUndo(index, oldValue); });
     if (outcome == SelectedTransfer::EntryOutcome::Written)
         editor.endEntry();
     else if (outcome == SelectedTransfer::EntryOutcome::Dropped)
         editor.abandon();
 }
 
-void TMain::ParameterEditorClick()
+void MainWindow::showParameterTable()
 {
     if (!action(QStringLiteral("ParameterEditor"))->isEnabled() || !m_tableWindow)
         return;
@@ -442,7 +442,7 @@ void TMain::ParameterEditorClick()
     m_tableWindow->activateWindow();
 }
 
-void TMain::MMItoolsHelpClick()
+void MainWindow::showHelpContents()
 {
     if (!action(QStringLiteral("MMItoolsHelp"))->isEnabled())
         return;
@@ -460,141 +460,141 @@ void TMain::MMItoolsHelpClick()
     QDesktopServices::openUrl(QUrl::fromLocalFile(topic));
 }
 
-void TMain::resetTable()
+void MainWindow::resetTable()
 {
     if (m_tableWindow)
-        m_tableWindow->ResetTable();
+        m_tableWindow->resetTable();
     else
-        m_table.ResetTable();
+        m_table.resetTable();
 }
 
-void TMain::setLineBusy(bool busy)
+void MainWindow::setLineBusy(bool busy)
 {
     m_lineBusy = busy;
     refreshLineCommands();
     refreshTableCommands();
 }
 
-void TMain::ApplyLanguage()
+void MainWindow::applyLanguage()
 {
     const QString main = QStringLiteral("Main");
     for (QMenu *m : std::as_const(m_menus))
-        m->setTitle(m_lang.LangText(main, m->property("langKey").toString(), m->property("langDefault").toString()));
+        m->setTitle(m_lang.text(main, m->property("langKey").toString(), m->property("langDefault").toString()));
     for (QAction *a : std::as_const(m_actions)) {
         const QString key = a->property("langKey").toString();
         const QString text = key.isEmpty() ? a->property("langDefault").toString()
-                                           : m_lang.LangText(main, key, a->property("langDefault").toString());
+                                           : m_lang.text(main, key, a->property("langDefault").toString());
         a->setText(text);
         const QString hintKey = a->property("hintKey").toString();
-        a->setToolTip(hintKey.isEmpty() ? text : m_lang.LangText(main, hintKey, a->property("hintDefault").toString()));
+        a->setToolTip(hintKey.isEmpty() ? text : m_lang.text(main, hintKey, a->property("hintDefault").toString()));
     }
     showLineState(m_comm.transaction().lineState());
 }
 
-void TMain::setInverterCaption(const QString &caption)
+void MainWindow::setInverterCaption(const QString &caption)
 {
     setWindowTitle(caption);
 }
 
-void TMain::afterLoad()
+void MainWindow::afterLoad()
 {
     refreshTableCommands();
     refreshHelpCommand();
     Q_EMIT parameterSetLoaded();
 }
 
-void TMain::ParaMakeNewClick()
+void MainWindow::newParameterSet()
 {
     if (!action(QStringLiteral("ParaMakeNew"))->isEnabled() || m_state.running)
         return;
     // The type window opens with the language of the run; a failed load
     // leaves no parameter set to work on, so the program ends.
-    if (!m_startup.SelectInverterAndLoad(true)) {
+    if (!m_startup.selectInverterAndLoad(true)) {
         m_state.running = false;
         QApplication::exit(0);
         return;
     }
     // The type window may have found the drive on other line settings.
-    if (!m_options.options().StartInv())
-        m_comm.LoadSettings();
-    m_comm.DrvChkAct = true;
-    m_comm.DrvChkd = false;
+    if (!m_optionsDialog.options().showLastInverter())
+        m_comm.loadSettings();
+    m_comm.specialCheckPending = true;
+    m_comm.specialWarningShown = false;
     m_comm.clearOpenFailure();
     m_store.hasComment = false;
     m_store.comment.clear();
-    m_store.BlindActive = 0;
-    m_store.BlindCount = 0;
+    m_store.blindActive = 0;
+    m_store.blindCount = 0;
     m_files.resetForNew();
     resetTable();
-    m_options.refresh();
+    m_optionsDialog.refresh();
     afterLoad();
     if (m_tableWindow && action(QStringLiteral("ParameterEditor"))->isEnabled())
-        ParameterEditorClick();
+        showParameterTable();
 }
 
-void TMain::ParaOpenClick()
+void MainWindow::openFile()
 {
     if (!action(QStringLiteral("ParaOpen"))->isEnabled())
         return;
-    m_files.ParaOpenClick();
+    m_files.openFile();
 }
 
-void TMain::ParaSaveOverWriteClick()
+void MainWindow::saveFile()
 {
     if (!action(QStringLiteral("ParaSaveOverWrite"))->isEnabled())
         return;
-    m_files.ParaSaveOverWriteClick();
+    m_files.saveFile();
 }
 
-void TMain::ParaSaveChangeNameClick()
+void MainWindow::saveFileAs()
 {
     if (!action(QStringLiteral("ParaSaveChangeName"))->isEnabled())
         return;
-    m_files.ParaSaveChangeNameClick();
+    m_files.saveFileAs();
 }
 
-void TMain::ToolsEndClick()
+void MainWindow::exitProgram()
 {
     if (!action(QStringLiteral("ToolsEnd"))->isEnabled())
         return;
     close();
 }
 
-void TMain::RS232C1Click()
+void MainWindow::showCommSetup()
 {
     if (!action(QStringLiteral("RS232C1"))->isEnabled() || m_state.running)
         return;
-    m_rsset.exec();
+    m_commDialog.exec();
     m_comm.clearOpenFailure();
-    m_comm.CheckConnection();
+    m_comm.checkConnection();
 }
 
-void TMain::ToolBlineClick()
+void MainWindow::checkLine()
 {
     if (!m_toolBline->isEnabled() || m_state.running)
         return;
-    if (m_comm.CheckConnection())
+    if (m_comm.checkConnection())
         return;
-    m_rsset.exec();
+    m_commDialog.exec();
     m_comm.clearOpenFailure();
-    m_comm.CheckConnection();
+    m_comm.checkConnection();
 }
 
-void TMain::MMItoolsSettingClick()
+void MainWindow::showOptions()
 {
     if (!action(QStringLiteral("MMItoolsSetting"))->isEnabled())
         return;
-    m_options.refresh();
-    m_options.exec();
+    m_optionsDialog.refresh();
+    m_optionsDialog.exec();
 }
 
-void TMain::VersionClick()
+void MainWindow::showAbout()
 {
-    TVersion window(m_state, m_lang, this);
+    AboutDialog window(m_state, m_lang, this);
     window.exec();
 }
 
-void TMain::changeEvent(QEvent *event)
+void MainWindow::changeEvent(QEvent *event)
 {
     // Coming back to the program: the line may have been unplugged meanwhile.
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
@@ -602,7 +602,7 @@ void TMain::changeEvent(QEvent *event)
     QMainWindow::changeEvent(event);
 }
 
-void TMain::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
     // Never while an exchange with the drive runs.
     if (m_state.running || m_lineBusy) {

@@ -12,18 +12,18 @@ class TypeSelection;
 // selection, so whatever the lists show when the window closes is the
 // choice; there is nothing to cancel, and closing by the title bar or
 // Escape takes the choice as OK does.
-class Ttype : public QDialog
+class TypeDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit Ttype(TypeSelection &selection, QWidget *parent = nullptr);
-    ~Ttype() override;
+    explicit TypeDialog(TypeSelection &selection, QWidget *parent = nullptr);
+    ~TypeDialog() override;
 
     // Shows the lists and positions the selection holds.
     void syncFromSelection();
     // A progress text of the drive probe, as TypeSelection::onProgress reports it.
     void showProgress(const QString &text);
-    // Builds the selection (FormCreate, which may probe the line for a
+    // Builds the selection (build, which may probe the line for a
     // while) only once the window is on screen, so the user sees the
     // probe's progress instead of waiting for a window.
     void createOnShow() { m_createOnShow = true; }
@@ -35,18 +35,18 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void I_TypeFormChange(int index);
-    void I_CpuFormChange(int index);
-    void I_CapaFormChange(int index);
-    void LangFormChange(int index);
+    void typeChanged(int index);
+    void cpuChanged(int index);
+    void formChanged(int index);
+    void languageChanged(int index);
     void okClick();
     void showProbeOutcome();
 
     TypeSelection &m_selection;
-    QComboBox *m_langForm = nullptr;
-    QComboBox *m_typeForm = nullptr;
-    QComboBox *m_capaForm = nullptr;
-    QComboBox *m_cpuForm = nullptr;
+    QComboBox *m_language = nullptr;
+    QComboBox *m_type = nullptr;
+    QComboBox *m_form = nullptr;
+    QComboBox *m_cpu = nullptr;
     QLabel *m_findingPorts = nullptr;
     QLabel *m_checkedSettings = nullptr;
     QLabel *m_checkedPort = nullptr;

@@ -2,7 +2,7 @@
 #include "base/clock.h"
 #include "comm/commsetup.h"
 #include "comm/seriallink.h"
-#include "gui/trsset_window.h"
+#include "gui/commsetupdialog.h"
 #include "sim/virtualdrive.h"
 #include "model/valueconversion.h"
 #include "loadenv.h"
@@ -44,7 +44,7 @@ public:
 };
 
 // The fields whose changes are painted blue, labels included.
-const char *const kMarkable[] = {"ProtocolGr1", "AppendNo", "IdNmb",     "ComboBox1", "Label41",
+const char *const kMarkable[] = {"ProtocolGr1", "addressed", "driveNumber",     "port", "Label41",
                                  "CommSpeed",   "BpsLabel", "Label42",   "CommParity"};
 
 std::unique_ptr<VirtualDrive> startDrive(int baudIndex, int parityIndex, VirtualDrive::Protocol protocol)
@@ -69,7 +69,7 @@ const QStringList kLineFields = {"ProtocolGr1", "Label41", "CommSpeed", "BpsLabe
 
 } // namespace
 
-class TestTRSset : public QObject
+class TestCommSetupDialog : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -84,13 +84,13 @@ private Q_SLOTS:
     void portsFromSettings();
     void buttonsEnabled_data();
     void buttonsEnabled();
-    void button1Defaults_data();
-    void button1Defaults();
+    void fillFromDefaults_data();
+    void fillFromDefaults();
     void buttonKeepsTheOtherEdits();
-    void button2TableValues_data();
-    void button2TableValues();
-    void button3FindsTheDrive();
-    void button3NoDriveAnswers();
+    void fillFromTable_data();
+    void fillFromTable();
+    void probeFindsTheDrive();
+    void probeFindsNoDrive();
 
 private:
     void typeInto(NumberEdit *edit, const QString &text);
@@ -111,10 +111,10 @@ private:
     std::unique_ptr<CursorSpyPrompter> m_commPrompter;
     std::unique_ptr<CommSetup> m_setup;
     std::unique_ptr<ValueConversion> m_conversion;
-    std::unique_ptr<TRSset> m_win;
+    std::unique_ptr<CommSetupDialog> m_win;
 };
 
-void TestTRSset::init()
+void TestCommSetupDialog::init()
 {
     m_tree = std::make_unique<TestTree>();
     m_tree->writeMinimalInstall();
@@ -127,19 +127,19 @@ void TestTRSset::init()
                                       m_tree->filePath(QStringLiteral("tty-*")));
     m_env->state.settings.writeInteger(QStringLiteral("Comms"), QStringLiteral("ID"), 7);
     m_setup = std::make_unique<CommSetup>(m_env->state, m_env->lang, m_env->prompter, m_env->store, m_link, m_clock);
-    m_setup->LoadSettings();
-    m_win = std::make_unique<TRSset>(*m_setup, m_env->lang, m_env->prompter);
+    m_setup->loadSettings();
+    m_win = std::make_unique<CommSetupDialog>(*m_setup, m_env->lang, m_env->prompter);
     m_win->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_win.get()));
 }
 
-void TestTRSset::cleanup()
+void TestCommSetupDialog::cleanup()
 {
     m_win.reset();
     QLoggingCategory::setFilterRules(QString());
 }
 
-void TestTRSset::typeInto(NumberEdit *edit, const QString &text)
+void TestCommSetupDialog::typeInto(NumberEdit *edit, const QString &text)
 {
     edit->setEnabled(true);
     edit->setFocus();
@@ -148,7 +148,7 @@ void TestTRSset::typeInto(NumberEdit *edit, const QString &text)
     QTest::keyClick(edit, Qt::Key_Return);
 }
 
-void TestTRSset::numberField_data()
+void TestCommSetupDialog::numberField_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("message");
@@ -160,20 +160,20 @@ void TestTRSset::numberField_data()
     QTest::newRow("rounded") << "5.6" << QString() << "6";
 }
 
-void TestTRSset::numberField()
+void TestCommSetupDialog::numberField()
 {
     QFETCH(QString, typed);
     QFETCH(QString, message);
     QFETCH(QString, shown);
-    auto *id = m_win->findChild<NumberEdit *>(QStringLiteral("IdNmb"));
+    auto *id = m_win->findChild<NumberEdit *>(QStringLiteral("driveNumber"));
     typeInto(id, typed);
     QCOMPARE(m_env->prompter.texts(), message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(id->text(), shown);
 }
 
-void TestTRSset::timeoutTextRefusesClosing()
+void TestCommSetupDialog::timeoutTextRefusesClosing()
 {
-    auto *edit1 = m_win->findChild<NumberEdit *>(QStringLiteral("Edit1"));
+    auto *edit1 = m_win->findChild<NumberEdit *>(QStringLiteral("timeout"));
     edit1->findChild<QLineEdit *>()->setText(QStringLiteral("abc"));
     QTest::mouseClick(m_win->findChild<QPushButton *>(QStringLiteral("OkBtn")), Qt::LeftButton);
     QVERIFY(m_win->isVisible());
@@ -189,44 +189,44 @@ void TestTRSset::timeoutTextRefusesClosing()
     QCOMPARE(m_env->state.settings.readInteger(QStringLiteral("Comms"), QStringLiteral("Delay"), 0), 5000);
 }
 
-void TestTRSset::setNumberAndBroadcastExclude()
+void TestCommSetupDialog::setNumberAndBroadcastExclude()
 {
-    auto *appendNo = m_win->findChild<QCheckBox *>(QStringLiteral("AppendNo"));
-    auto *douhou = m_win->findChild<QCheckBox *>(QStringLiteral("Douhou"));
-    auto *id = m_win->findChild<NumberEdit *>(QStringLiteral("IdNmb"));
+    auto *addressed = m_win->findChild<QCheckBox *>(QStringLiteral("addressed"));
+    auto *broadcast = m_win->findChild<QCheckBox *>(QStringLiteral("broadcast"));
+    auto *id = m_win->findChild<NumberEdit *>(QStringLiteral("driveNumber"));
     QVERIFY(!id->isEnabled());
-    QTest::mouseClick(appendNo, Qt::LeftButton);
-    QVERIFY(appendNo->isChecked());
+    QTest::mouseClick(addressed, Qt::LeftButton);
+    QVERIFY(addressed->isChecked());
     QVERIFY(id->isEnabled());
-    QTest::mouseClick(douhou, Qt::LeftButton);
-    QVERIFY(douhou->isChecked());
-    QVERIFY(!appendNo->isChecked());
+    QTest::mouseClick(broadcast, Qt::LeftButton);
+    QVERIFY(broadcast->isChecked());
+    QVERIFY(!addressed->isChecked());
     QVERIFY(!id->isEnabled());
-    QTest::mouseClick(appendNo, Qt::LeftButton);
-    QVERIFY(!douhou->isChecked());
+    QTest::mouseClick(addressed, Qt::LeftButton);
+    QVERIFY(!broadcast->isChecked());
 }
 
-void TestTRSset::cancelRestoresAndStillWrites()
+void TestCommSetupDialog::cancelRestoresAndStillWrites()
 {
     auto *speed = m_win->findChild<QComboBox *>(QStringLiteral("CommSpeed"));
     speed->setCurrentIndex(5);
-    QTest::mouseClick(m_win->findChild<QCheckBox *>(QStringLiteral("Douhou")), Qt::LeftButton);
+    QTest::mouseClick(m_win->findChild<QCheckBox *>(QStringLiteral("broadcast")), Qt::LeftButton);
     QTest::mouseClick(m_win->findChild<QPushButton *>(QStringLiteral("CancelBtn")), Qt::LeftButton);
     QVERIFY(!m_win->isVisible());
     const Settings &s = m_env->state.settings;
     QCOMPARE(s.readInteger(QStringLiteral("Comms"), QStringLiteral("Baudrate"), -1), 3);
     QCOMPARE(s.readBool(QStringLiteral("Comms"), QStringLiteral("Douhou"), true), false);
     QCOMPARE(s.readInteger(QStringLiteral("Comms"), QStringLiteral("ID"), -1), 7);
-    QCOMPARE(m_setup->transaction().FrameGap, 3);
+    QCOMPARE(m_setup->transaction().frameGap, 3);
 }
 
-void TestTRSset::okWritesTheKeys()
+void TestCommSetupDialog::okWritesTheKeys()
 {
     m_win->findChild<QComboBox *>(QStringLiteral("CommSpeed"))->setCurrentIndex(0);
     m_win->findChild<QComboBox *>(QStringLiteral("CommParity"))->setCurrentIndex(2);
-    m_win->findChild<QComboBox *>(QStringLiteral("ComboBox1"))->setCurrentIndex(1);
-    QTest::mouseClick(m_win->findChild<QCheckBox *>(QStringLiteral("AppendNo")), Qt::LeftButton);
-    typeInto(m_win->findChild<NumberEdit *>(QStringLiteral("IdNmb")), QStringLiteral("12"));
+    m_win->findChild<QComboBox *>(QStringLiteral("port"))->setCurrentIndex(1);
+    QTest::mouseClick(m_win->findChild<QCheckBox *>(QStringLiteral("addressed")), Qt::LeftButton);
+    typeInto(m_win->findChild<NumberEdit *>(QStringLiteral("driveNumber")), QStringLiteral("12"));
     QTest::mouseClick(m_win->findChild<QPushButton *>(QStringLiteral("OkBtn")), Qt::LeftButton);
     QVERIFY(!m_win->isVisible());
     const Settings &s = m_env->state.settings;
@@ -235,33 +235,33 @@ void TestTRSset::okWritesTheKeys()
     QCOMPARE(s.readInteger(QStringLiteral("Comms"), QStringLiteral("Commport"), -1), 1);
     QCOMPARE(s.readInteger(QStringLiteral("Comms"), QStringLiteral("ID"), -1), 12);
     QCOMPARE(s.readBool(QStringLiteral("Comms"), QStringLiteral("AppendNo"), false), true);
-    QCOMPARE(m_setup->transaction().FrameGap, 24);
+    QCOMPARE(m_setup->transaction().frameGap, 24);
     QCOMPARE(m_setup->transaction().IdNmb, 12);
     QVERIFY(m_setup->transaction().AppendNo);
     QVERIFY(m_env->prompter.shown().isEmpty());
 }
 
-void TestTRSset::portsFromSettings()
+void TestCommSetupDialog::portsFromSettings()
 {
     const QString shots = qEnvironmentVariable("DXK_SHOTS");
     if (!shots.isEmpty())
         m_win->grab().save(shots + QStringLiteral("/trsset.png"));
-    auto *ports = m_win->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+    auto *ports = m_win->findChild<QComboBox *>(QStringLiteral("port"));
     const QStringList listed = m_setup->ports();
     QVERIFY(listed.contains(m_tree->filePath(QStringLiteral("tty-a"))));
     QVERIFY(listed.contains(m_tree->filePath(QStringLiteral("tty-b"))));
     QCOMPARE(ports->count(), listed.size());
     // Opening a file that is no serial port fails with Message3, once.
-    m_setup->settings.commport = int(listed.indexOf(m_tree->filePath(QStringLiteral("tty-a"))));
-    QCOMPARE(m_setup->OpenPort(), 1);
-    QCOMPARE(m_setup->OpenPort(), 1);
+    m_setup->settings.portIndex = int(listed.indexOf(m_tree->filePath(QStringLiteral("tty-a"))));
+    QCOMPARE(m_setup->openPort(), 1);
+    QCOMPARE(m_setup->openPort(), 1);
     QCOMPARE(m_env->prompter.texts(), QStringList{QStringLiteral("M3")});
-    QVERIFY(!m_setup->CheckConnection());
+    QVERIFY(!m_setup->checkConnection());
     QVERIFY(!m_setup->transferCommandsEnabled());
     QCOMPARE(m_setup->transaction().lineState(), Transaction::LineState::Error);
 }
 
-void TestTRSset::openSample(const QString &inverter)
+void TestCommSetupDialog::openSample(const QString &inverter)
 {
     m_win.reset();
     m_conversion.reset();
@@ -277,38 +277,38 @@ void TestTRSset::openSample(const QString &inverter)
     QCOMPARE(m_env->loader().loadAll(), ParameterLoader::Result::Ok);
     m_commPrompter = std::make_unique<CursorSpyPrompter>();
     m_setup = std::make_unique<CommSetup>(m_env->state, m_env->lang, *m_commPrompter, m_env->store, m_link, m_clock);
-    m_setup->LoadSettings();
+    m_setup->loadSettings();
     m_conversion = std::make_unique<ValueConversion>(m_env->store);
-    m_win = std::make_unique<TRSset>(*m_setup, m_env->lang, m_env->prompter);
+    m_win = std::make_unique<CommSetupDialog>(*m_setup, m_env->lang, m_env->prompter);
 }
 
-void TestTRSset::showWindow()
+void TestCommSetupDialog::showWindow()
 {
     m_win->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_win.get()));
 }
 
-void TestTRSset::setFields(const QList<int> &fields)
+void TestCommSetupDialog::setFields(const QList<int> &fields)
 {
     CommSettings &s = m_setup->settings;
     s.protocol = fields.at(0);
     s.baudIndex = fields.at(1);
     s.parityIndex = fields.at(2);
-    s.id = fields.at(3);
-    s.appendNo = fields.at(4) != 0;
-    s.douhou = false;
+    s.driveNumber = fields.at(3);
+    s.addressed = fields.at(4) != 0;
+    s.broadcast = false;
 }
 
-QList<int> TestTRSset::shownFields() const
+QList<int> TestCommSetupDialog::shownFields() const
 {
     return {m_win->findChild<QRadioButton *>(QStringLiteral("ProtocolItem2"))->isChecked() ? 1 : 0,
             m_win->findChild<QComboBox *>(QStringLiteral("CommSpeed"))->currentIndex(),
             m_win->findChild<QComboBox *>(QStringLiteral("CommParity"))->currentIndex(),
-            m_win->findChild<NumberEdit *>(QStringLiteral("IdNmb"))->text().toInt(),
-            m_win->findChild<QCheckBox *>(QStringLiteral("AppendNo"))->isChecked() ? 1 : 0};
+            m_win->findChild<NumberEdit *>(QStringLiteral("driveNumber"))->text().toInt(),
+            m_win->findChild<QCheckBox *>(QStringLiteral("addressed"))->isChecked() ? 1 : 0};
 }
 
-QList<int> TestTRSset::writtenFields() const
+QList<int> TestCommSetupDialog::writtenFields() const
 {
     const Settings &s = m_env->state.settings;
     const QString comms = QStringLiteral("Comms");
@@ -317,7 +317,7 @@ QList<int> TestTRSset::writtenFields() const
             s.readBool(comms, QStringLiteral("AppendNo"), false) ? 1 : 0};
 }
 
-QStringList TestTRSset::blueFields() const
+QStringList TestCommSetupDialog::blueFields() const
 {
     QStringList out;
     const QColor blue(Qt::blue);
@@ -339,14 +339,14 @@ QStringList TestTRSset::blueFields() const
     return out;
 }
 
-void TestTRSset::click(const char *button)
+void TestCommSetupDialog::click(const char *button)
 {
     auto *b = m_win->findChild<QPushButton *>(QLatin1String(button));
     QVERIFY2(b && b->isEnabled(), button);
     QTest::mouseClick(b, Qt::LeftButton);
 }
 
-void TestTRSset::buttonsEnabled_data()
+void TestCommSetupDialog::buttonsEnabled_data()
 {
     QTest::addColumn<QString>("inverter");
     QTest::addColumn<bool>("button1");
@@ -358,7 +358,7 @@ void TestTRSset::buttonsEnabled_data()
     QTest::newRow("some Para_ are -") << "QRB9(V310)-2037" << true << true;
 }
 
-void TestTRSset::buttonsEnabled()
+void TestCommSetupDialog::buttonsEnabled()
 {
     QFETCH(QString, inverter);
     QFETCH(bool, button1);
@@ -369,19 +369,19 @@ void TestTRSset::buttonsEnabled()
     } else {
         m_conversion = std::make_unique<ValueConversion>(m_env->store);
     }
-    auto *b1 = m_win->findChild<QPushButton *>(QStringLiteral("Button1"));
-    auto *b2 = m_win->findChild<QPushButton *>(QStringLiteral("Button2"));
+    auto *b1 = m_win->findChild<QPushButton *>(QStringLiteral("fillFromDefaults"));
+    auto *b2 = m_win->findChild<QPushButton *>(QStringLiteral("fillFromTable"));
     QCOMPARE(b1->isEnabled(), button1);
     QVERIFY(!b2->isEnabled()); // no conversion yet
     m_win->setConversion(m_conversion.get());
     QCOMPARE(b2->isEnabled(), button2);
     QCOMPARE(b1->text(), QStringLiteral("Use the Default value of selected drive"));
     QCOMPARE(b2->text(), QStringLiteral("Use the Parameter Table value"));
-    QCOMPARE(m_win->findChild<QPushButton *>(QStringLiteral("Button3"))->text(),
+    QCOMPARE(m_win->findChild<QPushButton *>(QStringLiteral("probe"))->text(),
              QStringLiteral("Check the value with connected drive"));
 }
 
-void TestTRSset::button1Defaults_data()
+void TestCommSetupDialog::fillFromDefaults_data()
 {
     QTest::addColumn<QString>("inverter");
     QTest::addColumn<QList<int>>("before");
@@ -394,13 +394,13 @@ void TestTRSset::button1Defaults_data()
         << "QRA1(V020)-2004" << QList<int>{0, 4, 1, 0, 0} << QList<int>{0, 4, 1, 0, 0} << QStringList();
     QTest::newRow("number 0 unticks Set number")
         << "QRA1(V020)-2004" << QList<int>{0, 4, 1, 7, 1} << QList<int>{0, 4, 1, 0, 0}
-        << QStringList{"AppendNo", "IdNmb"};
+        << QStringList{"addressed", "driveNumber"};
     QTest::newRow("every field differs")
         << "QRH7(V105)-4055" << QList<int>{0, 3, 1, 0, 0} << QList<int>{1, 5, 0, 1, 1}
-        << QStringList{"ProtocolGr1", "AppendNo", "IdNmb", "Label41", "CommSpeed", "BpsLabel", "Label42", "CommParity"};
+        << QStringList{"ProtocolGr1", "addressed", "driveNumber", "Label41", "CommSpeed", "BpsLabel", "Label42", "CommParity"};
 }
 
-void TestTRSset::button1Defaults()
+void TestCommSetupDialog::fillFromDefaults()
 {
     QFETCH(QString, inverter);
     QFETCH(QList<int>, before);
@@ -411,7 +411,7 @@ void TestTRSset::button1Defaults()
     showWindow();
     QCOMPARE(shownFields(), before);
     QCOMPARE(blueFields(), QStringList());
-    click("Button1");
+    click("fillFromDefaults");
     QCOMPARE(shownFields(), after);
     QCOMPARE(blueFields(), blue);
     const QString shots = qEnvironmentVariable("DXK_SHOTS");
@@ -426,7 +426,7 @@ void TestTRSset::button1Defaults()
     QCOMPARE(blueFields(), QStringList());
 }
 
-void TestTRSset::buttonKeepsTheOtherEdits()
+void TestCommSetupDialog::buttonKeepsTheOtherEdits()
 {
     openSample(QStringLiteral("QRA1(V020)-2004"));
     m_tree->write(QStringLiteral("tty-a"), "");
@@ -434,18 +434,18 @@ void TestTRSset::buttonKeepsTheOtherEdits()
     m_setup->settings.extraPorts = {m_tree->filePath(QStringLiteral("tty-*"))};
     setFields({0, 3, 1, 0, 0});
     showWindow();
-    auto *ports = m_win->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+    auto *ports = m_win->findChild<QComboBox *>(QStringLiteral("port"));
     const int other = ports->currentIndex() == 0 ? 1 : 0;
     ports->setCurrentIndex(other);
-    typeInto(m_win->findChild<NumberEdit *>(QStringLiteral("Edit1")), QStringLiteral("500"));
-    click("Button1");
-    QCOMPARE(m_win->findChild<NumberEdit *>(QStringLiteral("Edit1"))->text(), QStringLiteral("500"));
+    typeInto(m_win->findChild<NumberEdit *>(QStringLiteral("timeout")), QStringLiteral("500"));
+    click("fillFromDefaults");
+    QCOMPARE(m_win->findChild<NumberEdit *>(QStringLiteral("timeout"))->text(), QStringLiteral("500"));
     QCOMPARE(ports->currentIndex(), other);
     // Painted against what the window showed when it opened, whoever changed it.
-    QCOMPARE(blueFields(), (QStringList{"ComboBox1", "Label41", "CommSpeed", "BpsLabel"}));
+    QCOMPARE(blueFields(), (QStringList{"port", "Label41", "CommSpeed", "BpsLabel"}));
 }
 
-void TestTRSset::button2TableValues_data()
+void TestCommSetupDialog::fillFromTable_data()
 {
     QTest::addColumn<QString>("inverter");
     QTest::addColumn<QStringList>("values");
@@ -456,22 +456,22 @@ void TestTRSset::button2TableValues_data()
     QTest::newRow("all four from the table")
         << "QRA1(V020)-2004" << QStringList{"0807=1", "0800=2", "0801=2", "0802=12"} << QList<int>{0, 3, 1, 0, 0}
         << QList<int>{1, 5, 2, 12, 1}
-        << QStringList{"ProtocolGr1", "AppendNo", "IdNmb", "Label41", "CommSpeed", "BpsLabel", "Label42", "CommParity"};
+        << QStringList{"ProtocolGr1", "addressed", "driveNumber", "Label41", "CommSpeed", "BpsLabel", "Label42", "CommParity"};
     QTest::newRow("number 0 unticks Set number")
         << "QRA1(V020)-2004" << QStringList{"0807=0", "0800=0", "0801=1", "0802=0"} << QList<int>{0, 3, 1, 7, 1}
-        << QList<int>{0, 3, 1, 0, 0} << QStringList{"AppendNo", "IdNmb"};
+        << QList<int>{0, 3, 1, 0, 0} << QStringList{"addressed", "driveNumber"};
     // QRH7: protocol "Fixed" (1 applied), parity "Fixed(none)" with 0 (left as it is).
     QTest::newRow("Fixed entries")
         << "QRH7(V105)-4055" << QStringList{"0807=0", "0800=1", "0801=1", "0802=3"} << QList<int>{0, 3, 2, 0, 0}
         << QList<int>{1, 4, 2, 3, 1}
-        << QStringList{"ProtocolGr1", "AppendNo", "IdNmb", "Label41", "CommSpeed", "BpsLabel"};
+        << QStringList{"ProtocolGr1", "addressed", "driveNumber", "Label41", "CommSpeed", "BpsLabel"};
     // QRB9: no parameter for the number ("-"), so 0802 is not read.
     QTest::newRow("a - entry leaves its field")
         << "QRB9(V310)-2037" << QStringList{"0807=1", "0800=0", "0801=0", "0802=9"} << QList<int>{0, 4, 1, 5, 1}
         << QList<int>{1, 3, 0, 5, 1} << kLineFields;
 }
 
-void TestTRSset::button2TableValues()
+void TestCommSetupDialog::fillFromTable()
 {
     QFETCH(QString, inverter);
     QFETCH(QStringList, values);
@@ -480,20 +480,20 @@ void TestTRSset::button2TableValues()
     QFETCH(QStringList, blue);
     openSample(inverter);
     for (const QString &v : values) {
-        const int row = m_env->store.IndexOfComNo(v.section(u'=', 0, 0));
+        const int row = m_env->store.indexOfComNo(v.section(u'=', 0, 0));
         QVERIFY2(row >= 0, qPrintable(v));
-        m_env->store.setVal(row, UP::Value, v.section(u'=', 1));
+        m_env->store.setVal(row, Val::Value, v.section(u'=', 1));
     }
     m_win->setConversion(m_conversion.get());
     setFields(before);
     showWindow();
-    click("Button2");
+    click("fillFromTable");
     QCOMPARE(shownFields(), after);
     QCOMPARE(blueFields(), blue);
     QVERIFY(m_env->prompter.shown().isEmpty());
 }
 
-void TestTRSset::button3FindsTheDrive()
+void TestCommSetupDialog::probeFindsTheDrive()
 {
     // 9,600 bps, even parity, MODBUS-RTU: the second candidate, on the second port tried.
     auto drive = startDrive(3, 1, VirtualDrive::Protocol::Modbus);
@@ -504,20 +504,20 @@ void TestTRSset::button3FindsTheDrive()
     // It fails to open, and says so, for each of the 18 candidates.
     QLoggingCategory::setFilterRules(QStringLiteral("dxk.comm.warning=false"));
     m_setup->setFixedPorts({drive->slavePath(), notATty});
-    m_setup->settings.delay = 500; // only one candidate waits for it
+    m_setup->settings.timeoutMs = 500; // only one candidate waits for it
     m_setup->applyToTransaction();
-    m_setup->DetectPorts();
-    m_setup->settings.commport = 1;
+    m_setup->detectPorts();
+    m_setup->settings.portIndex = 1;
     setFields({0, 5, 0, 0, 0});
     showWindow();
-    auto *ports = m_win->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+    auto *ports = m_win->findChild<QComboBox *>(QStringLiteral("port"));
     QCOMPARE(ports->currentText(), notATty);
 
-    click("Button3");
+    click("probe");
     QCOMPARE(shownFields(), (QList<int>{1, 3, 1, 0, 0}));
     QCOMPARE(ports->currentText(), drive->slavePath());
     QStringList blue = kLineFields;
-    blue.insert(1, QStringLiteral("ComboBox1"));
+    blue.insert(1, QStringLiteral("port"));
     QCOMPARE(blueFields(), blue);
     QVERIFY(m_commPrompter->shown().isEmpty());
     QVERIFY(!QApplication::overrideCursor());
@@ -528,18 +528,18 @@ void TestTRSset::button3FindsTheDrive()
     m_link.close();
 }
 
-void TestTRSset::button3NoDriveAnswers()
+void TestCommSetupDialog::probeFindsNoDrive()
 {
     // A drive at 1,200 bps, which no candidate tries.
     auto drive = startDrive(0, 1, VirtualDrive::Protocol::Auto);
     QVERIFY(drive);
     openSample(QStringLiteral("QRA1(V020)-2004"));
     m_setup->setFixedPorts({drive->slavePath()});
-    m_setup->settings.delay = 30;
+    m_setup->settings.timeoutMs = 30;
     m_setup->applyToTransaction();
     setFields({1, 5, 2, 3, 1});
     showWindow();
-    click("Button3");
+    click("probe");
     QCOMPARE(m_commPrompter->texts(), QStringList{QStringLiteral("M4")});
     QCOMPARE(m_commPrompter->shown().first().icon, Prompter::Icon::Warning);
     QCOMPARE(m_commPrompter->waiting, QList<bool>{true});
@@ -550,5 +550,5 @@ void TestTRSset::button3NoDriveAnswers()
     m_link.close();
 }
 
-QTEST_MAIN(TestTRSset)
-#include "tst_trsset.moc"
+QTEST_MAIN(TestCommSetupDialog)
+#include "tst_commsetupdialog.moc"

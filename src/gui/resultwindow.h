@@ -12,21 +12,21 @@ class ResultReport;
 
 // The result window: the report of a run, with Print, Save and Copy.
 // One window per run, over the run's report.
-class TResultForm1 : public QDialog
+class ResultWindow : public QDialog
 {
     Q_OBJECT
 public:
     // printEnabled: the main window's Print command is enabled; dir: the
     // program's folder, where results are saved.
-    TResultForm1(const ResultReport &report, const Language &language, Prompter &prompter,
+    ResultWindow(const ResultReport &report, const Language &language, Prompter &prompter,
                  const EnvironmentOptions &options, CommSetup &comm, const QString &dir, bool printEnabled,
                  QWidget *parent = nullptr);
 
-    void Button1Click(); // print
-    void Button2Click(); // save
-    void PopRepCopyClick();
+    void print();
+    void save();
+    void copyReport();
 
-    QPlainTextEdit *ResultDisp() const { return m_disp; }
+    QPlainTextEdit *reportView() const { return m_disp; }
     QPushButton *printButton() const { return m_print; }
     QPushButton *saveButton() const { return m_save; }
 
@@ -35,7 +35,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void FormShow();
+    void showReport();
 
     const ResultReport &m_report;
     const Language &m_lang;

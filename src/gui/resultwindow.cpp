@@ -1,4 +1,4 @@
-#include "gui/tresultform1_window.h"
+#include "gui/resultwindow.h"
 
 #include "base/language.h"
 #include "base/prompter.h"
@@ -19,7 +19,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-TResultForm1::TResultForm1(const ResultReport &report, const Language &language, Prompter &prompter,
+ResultWindow::ResultWindow(const ResultReport &report, const Language &language, Prompter &prompter,
                            const EnvironmentOptions &options, CommSetup &comm, const QString &dir,
                            bool printEnabled, QWidget *parent)
     : QDialog(parent), m_report(report), m_lang(language), m_prompter(prompter), m_options(options), m_comm(comm),
@@ -38,7 +38,7 @@ TResultForm1::TResultForm1(const ResultReport &report, const Language &language,
     copy->setObjectName(QStringLiteral("PopRepCopy"));
     copy->setShortcut(QKeySequence::Copy);
     addAction(copy);
-    connect(copy, &QAction::triggered, this, &TResultForm1::PopRepCopyClick);
+    connect(copy, &QAction::triggered, this, &ResultWindow::copyReport);
     connect(m_disp, &QWidget::customContextMenuRequested, this, [this, copy](const QPoint &at) {
         QMenu menu(this);
         menu.addAction(copy);
@@ -53,12 +53,12 @@ TResultForm1::TResultForm1(const ResultReport &report, const Language &language,
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_disp);
     layout->addLayout(buttons);
-    connect(m_print, &QPushButton::clicked, this, &TResultForm1::Button1Click);
-    connect(m_save, &QPushButton::clicked, this, &TResultForm1::Button2Click);
+    connect(m_print, &QPushButton::clicked, this, &ResultWindow::print);
+    connect(m_save, &QPushButton::clicked, this, &ResultWindow::save);
     m_disp->setPlainText(m_report.text());
 }
 
-void TResultForm1::FormShow()
+void ResultWindow::showReport()
 {
     if (QWidget *main = parentWidget()) {
         const QRect r = main->frameGeometry();
@@ -67,7 +67,7 @@ void TResultForm1::FormShow()
         setGeometry(r.left(), r.top() + r.height(), qMax(width(), 360), height);
     }
     auto t = [this](const char *key, const char *def) {
-        return m_lang.LangText(QStringLiteral("WorkingRep"), QLatin1String(key), QLatin1String(def));
+        return m_lang.text(QStringLiteral("WorkingRep"), QLatin1String(key), QLatin1String(def));
     };
     setWindowTitle(m_report.title(m_lang));
     m_print->setText(t("Button1", "Print"));
@@ -78,20 +78,20 @@ void TResultForm1::FormShow()
     m_print->setEnabled(m_printEnabled);
 }
 
-void TResultForm1::showEvent(QShowEvent *event)
+void ResultWindow::showEvent(QShowEvent *event)
 {
-    FormShow();
+    showReport();
     QDialog::showEvent(event);
 }
 
-void TResultForm1::changeEvent(QEvent *event)
+void ResultWindow::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        m_comm.ParaTableAct = false;
+        m_comm.tableActive = false;
     QDialog::changeEvent(event);
 }
 
-void TResultForm1::Button1Click()
+void ResultWindow::print()
 {
     if (!m_printEnabled)
         return;
@@ -101,23 +101,23 @@ void TResultForm1::Button1Click()
         return;
     QTextDocument doc;
     doc.setDefaultFont(m_disp->font());
-    doc.setPlainText(m_lang.LangText(QStringLiteral("WorkingRep"), QStringLiteral("Title"), QStringLiteral("DXK740R"))
+    doc.setPlainText(m_lang.text(QStringLiteral("WorkingRep"), QStringLiteral("Title"), QStringLiteral("DXK740R"))
                      + QStringLiteral("\n\n") + m_report.text());
     doc.print(&printer);
 }
 
-void TResultForm1::Button2Click()
+void ResultWindow::save()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;
     const QString path =
-        m_report.Button2Click(m_options, m_lang, m_prompter, m_dir, QDateTime::currentDateTime(), &error);
+        m_report.save(m_options, m_lang, m_prompter, m_dir, QDateTime::currentDateTime(), &error);
     QApplication::restoreOverrideCursor();
     if (path.isEmpty() && !error.isEmpty())
         m_prompter.message(m_lang.caption(), error, Prompter::Icon::Error, Prompter::Buttons::Ok);
 }
 
-void TResultForm1::PopRepCopyClick()
+void ResultWindow::copyReport()
 {
     const QString selected = m_disp->textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n');
     QGuiApplication::clipboard()->setText(selected);

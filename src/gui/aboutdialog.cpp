@@ -1,4 +1,4 @@
-#include "gui/tversion_window.h"
+#include "gui/aboutdialog.h"
 
 #include "base/appstate.h"
 #include "base/language.h"
@@ -12,16 +12,16 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-TVersion::TVersion(const AppState &state, const Language &language, QWidget *parent) : QDialog(parent)
+AboutDialog::AboutDialog(const AppState &state, const Language &language, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TVersion"));
     const QString about = QStringLiteral("About");
-    setWindowTitle(language.LangText(about, QStringLiteral("Form"), QStringLiteral("About DXK740R")));
+    setWindowTitle(language.text(about, QStringLiteral("Form"), QStringLiteral("About DXK740R")));
     auto *layout = new QVBoxLayout(this);
 
     auto *title = new QLabel(QStringLiteral("<b style='font-size:14pt'>%1</b><br>%2 %3")
                                  .arg(QLatin1String(AppState::ProgramName),
-                                      language.LangText(about, QStringLiteral("Label1"), QStringLiteral("Version")),
+                                      language.text(about, QStringLiteral("Label1"), QStringLiteral("Version")),
                                       QStringLiteral(DXK_VERSION)),
                              this);
     title->setObjectName(QStringLiteral("Version"));
@@ -33,7 +33,7 @@ TVersion::TVersion(const AppState &state, const Language &language, QWidget *par
     folders->setObjectName(QStringLiteral("DataFolders"));
     folders->addItems(SystemInfo::dataFolders(dataDir));
     folders->setMaximumHeight(120);
-    form->addRow(language.LangText(about, QStringLiteral("Label2"), QStringLiteral("Inverter data folders")), folders);
+    form->addRow(language.text(about, QStringLiteral("Label2"), QStringLiteral("Inverter data folders")), folders);
     form->addRow(QString(), new QLabel(QDir::toNativeSeparators(dataDir), this));
     auto *memory = new QProgressBar(this);
     memory->setObjectName(QStringLiteral("MemoryLoad"));
@@ -41,7 +41,7 @@ TVersion::TVersion(const AppState &state, const Language &language, QWidget *par
     memory->setRange(0, 100);
     memory->setValue(load.value_or(0));
     memory->setFormat(load ? QStringLiteral("%p %") : QStringLiteral("-"));
-    form->addRow(language.LangText(about, QStringLiteral("Label3"), QStringLiteral("Memory load")), memory);
+    form->addRow(language.text(about, QStringLiteral("Label3"), QStringLiteral("Memory load")), memory);
     layout->addLayout(form);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);

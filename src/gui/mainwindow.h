@@ -12,11 +12,11 @@ class Language;
 class ParameterStore;
 class ParameterTableModel;
 class Startup;
-class TDXKOption;
+class OptionsDialog;
 class LineGuard;
-class TParameter;
+class ParameterTableWindow;
 class TransferCommands;
-class TRSset;
+class CommSetupDialog;
 class QAction;
 class QToolBar;
 class QToolButton;
@@ -27,16 +27,16 @@ class QToolButton;
 // can never disagree. Work is done by the core objects and other windows;
 // commands whose window belongs to another part are wired from outside
 // through action().
-class TMain : public QMainWindow
+class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    TMain(AppState &state, Language &language, Startup &startup, CommSetup &comm, TRSset &rsset,
-          TDXKOption &options, FileCommands &files, ParameterStore &store, ParameterTableModel &table,
+    MainWindow(AppState &state, Language &language, Startup &startup, CommSetup &comm, CommSetupDialog &rsset,
+          OptionsDialog &options, FileCommands &files, ParameterStore &store, ParameterTableModel &table,
           QWidget *parent = nullptr);
 
     // Captions, menu entries and hints from the language file.
-    void ApplyLanguage();
+    void applyLanguage();
     void setInverterCaption(const QString &caption);
 
     // A command by its component name ("PopUndo2", "DownLoad", ...).
@@ -46,7 +46,7 @@ public:
 
     // The Parameter Table window: the Parameter menu forwards to it, its
     // pop-up menu shares this window's actions.
-    void setParameterWindow(TParameter *window);
+    void setParameterWindow(ParameterTableWindow *window);
     // The import, export and comparison commands, and the guard their runs
     // hold: while it is held, nothing else may touch the line.
     void setTransferCommands(TransferCommands *transfers, LineGuard *guard);
@@ -57,22 +57,22 @@ public:
     bool lineBusy() const { return m_lineBusy; }
 
     // Commands done here.
-    void ParaMakeNewClick();
-    void ParaOpenClick();
-    void ParaSaveOverWriteClick();
-    void ParaSaveChangeNameClick();
-    void ToolsEndClick();
-    void RS232C1Click();
-    void ToolBlineClick();
-    void MMItoolsSettingClick();
-    void VersionClick();
-    void DownLoadClick();
-    void UpLoadClick();
-    void PopDownLoad2Click();
-    void PopUpLoad2Click();
-    void PopCompClick();
-    void ParameterEditorClick();
-    void MMItoolsHelpClick();
+    void newParameterSet();
+    void openFile();
+    void saveFile();
+    void saveFileAs();
+    void exitProgram();
+    void showCommSetup();
+    void checkLine();
+    void showOptions();
+    void showAbout();
+    void exportTable();
+    void importTable();
+    void exportSelected();
+    void importSelected();
+    void compareTable();
+    void showParameterTable();
+    void showHelpContents();
 
 Q_SIGNALS:
     // A new parameter set was loaded (New) or opened: views over the store refill.
@@ -93,14 +93,14 @@ private:
     void refreshHelpCommand();
     void afterLoad();
     void resetTable();
-    void forward(const char *name, void (TParameter::*command)(), bool focusAfter = false);
+    void forward(const char *name, void (ParameterTableWindow::*command)(), bool focusAfter = false);
 
     AppState &m_state;
     Language &m_lang;
     Startup &m_startup;
     CommSetup &m_comm;
-    TRSset &m_rsset;
-    TDXKOption &m_options;
+    CommSetupDialog &m_commDialog;
+    OptionsDialog &m_optionsDialog;
     FileCommands &m_files;
     ParameterStore &m_store;
     ParameterTableModel &m_table;
@@ -108,7 +108,7 @@ private:
     QList<QMenu *> m_menus;
     QToolBar *m_toolBar = nullptr;
     QToolButton *m_toolBline = nullptr;
-    TParameter *m_tableWindow = nullptr;
+    ParameterTableWindow *m_tableWindow = nullptr;
     TransferCommands *m_transfers = nullptr;
     bool m_canUndo = false;
     bool m_canRedo = false;

@@ -1,4 +1,4 @@
-#include "gui/trsset_window.h"
+#include "gui/commsetupdialog.h"
 
 #include "base/entrycheck.h"
 #include "base/language.h"
@@ -44,7 +44,7 @@ void paint(std::initializer_list<QWidget *> widgets, bool changed)
 
 } // namespace
 
-TRSset::TRSset(CommSetup &setup, Language &language, Prompter &prompter, QWidget *parent)
+CommSetupDialog::CommSetupDialog(CommSetup &setup, Language &language, Prompter &prompter, QWidget *parent)
     : QDialog(parent), m_setup(setup), m_lang(language), m_prompter(prompter)
 {
     setObjectName(QStringLiteral("TRSset"));
@@ -66,25 +66,25 @@ TRSset::TRSset(CommSetup &setup, Language &language, Prompter &prompter, QWidget
     m_numberBox = new QGroupBox(this);
     m_numberBox->setObjectName(QStringLiteral("NumberGroup"));
     auto *numberLayout = new QGridLayout(m_numberBox);
-    m_appendNo = new QCheckBox(m_numberBox);
-    m_appendNo->setObjectName(QStringLiteral("AppendNo"));
-    m_douhou = new QCheckBox(m_numberBox);
-    m_douhou->setObjectName(QStringLiteral("Douhou"));
-    m_idNmb = new NumberEdit(kIdMin, kIdMax, m_numberBox);
-    m_idNmb->setObjectName(QStringLiteral("IdNmb"));
-    m_idNmb->setWraps(true);
-    numberLayout->addWidget(m_appendNo, 0, 0);
-    numberLayout->addWidget(m_idNmb, 0, 1);
-    numberLayout->addWidget(m_douhou, 1, 0);
+    m_addressed = new QCheckBox(m_numberBox);
+    m_addressed->setObjectName(QStringLiteral("addressed"));
+    m_broadcast = new QCheckBox(m_numberBox);
+    m_broadcast->setObjectName(QStringLiteral("broadcast"));
+    m_driveNumber = new NumberEdit(kIdMin, kIdMax, m_numberBox);
+    m_driveNumber->setObjectName(QStringLiteral("driveNumber"));
+    m_driveNumber->setWraps(true);
+    numberLayout->addWidget(m_addressed, 0, 0);
+    numberLayout->addWidget(m_driveNumber, 0, 1);
+    numberLayout->addWidget(m_broadcast, 1, 0);
     layout->addWidget(m_numberBox);
 
     m_portBox = new QGroupBox(this);
     m_portBox->setObjectName(QStringLiteral("PortGroup"));
     auto *portLayout = new QVBoxLayout(m_portBox);
-    m_comboBox1 = new QComboBox(m_portBox);
-    m_comboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    m_comboBox1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    portLayout->addWidget(m_comboBox1);
+    m_port = new QComboBox(m_portBox);
+    m_port->setObjectName(QStringLiteral("port"));
+    m_port->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    portLayout->addWidget(m_port);
     layout->addWidget(m_portBox);
 
     m_lineBox = new QGroupBox(this);
@@ -112,20 +112,20 @@ TRSset::TRSset(CommSetup &setup, Language &language, Prompter &prompter, QWidget
     m_timeBox = new QGroupBox(this);
     m_timeBox->setObjectName(QStringLiteral("TimeGroup"));
     auto *timeLayout = new QHBoxLayout(m_timeBox);
-    m_edit1 = new NumberEdit(kTimeMin, kTimeMax, m_timeBox);
-    m_edit1->setObjectName(QStringLiteral("Edit1"));
-    timeLayout->addWidget(m_edit1);
+    m_timeout = new NumberEdit(kTimeMin, kTimeMax, m_timeBox);
+    m_timeout->setObjectName(QStringLiteral("timeout"));
+    timeLayout->addWidget(m_timeout);
     timeLayout->addWidget(new QLabel(QStringLiteral("(ms)"), m_timeBox));
     timeLayout->addStretch();
     layout->addWidget(m_timeBox);
 
-    m_button1 = new QPushButton(this);
-    m_button1->setObjectName(QStringLiteral("Button1"));
-    m_button2 = new QPushButton(this);
-    m_button2->setObjectName(QStringLiteral("Button2"));
-    m_button3 = new QPushButton(this);
-    m_button3->setObjectName(QStringLiteral("Button3"));
-    for (QPushButton *b : {m_button1, m_button2, m_button3}) {
+    m_defaultsButton = new QPushButton(this);
+    m_defaultsButton->setObjectName(QStringLiteral("fillFromDefaults"));
+    m_tableButton = new QPushButton(this);
+    m_tableButton->setObjectName(QStringLiteral("fillFromTable"));
+    m_probeButton = new QPushButton(this);
+    m_probeButton->setObjectName(QStringLiteral("probe"));
+    for (QPushButton *b : {m_defaultsButton, m_tableButton, m_probeButton}) {
         b->setAutoDefault(false);
         layout->addWidget(b);
     }
@@ -141,42 +141,42 @@ TRSset::TRSset(CommSetup &setup, Language &language, Prompter &prompter, QWidget
     buttons->addWidget(m_cancel);
     layout->addLayout(buttons);
 
-    connect(m_appendNo, &QCheckBox::clicked, this, &TRSset::AppendNoClick);
-    connect(m_douhou, &QCheckBox::clicked, this, &TRSset::DouhouClick);
-    connect(m_button1, &QPushButton::clicked, this, &TRSset::Button1Click);
-    connect(m_button2, &QPushButton::clicked, this, &TRSset::Button2Click);
-    connect(m_button3, &QPushButton::clicked, this, &TRSset::Button3Click);
-    connect(m_ok, &QPushButton::clicked, this, &TRSset::OkBtnClick);
-    connect(m_cancel, &QPushButton::clicked, this, &TRSset::CancelBtnClick);
-    connect(m_idNmb, &QAbstractSpinBox::editingFinished, this, [this] { IdNmbExit(); });
-    connect(m_edit1, &QAbstractSpinBox::editingFinished, this, [this] { Edit1Exit(); });
-    m_idNmb->onStep = [this](int steps) { stepNumber(m_idNmb, steps, kIdMin, kIdMax, true); };
-    m_edit1->onStep = [this](int steps) { stepNumber(m_edit1, steps, kTimeMin, kTimeMax, false); };
+    connect(m_addressed, &QCheckBox::clicked, this, &CommSetupDialog::toggleAddressed);
+    connect(m_broadcast, &QCheckBox::clicked, this, &CommSetupDialog::toggleBroadcast);
+    connect(m_defaultsButton, &QPushButton::clicked, this, &CommSetupDialog::fillFromDefaults);
+    connect(m_tableButton, &QPushButton::clicked, this, &CommSetupDialog::fillFromTable);
+    connect(m_probeButton, &QPushButton::clicked, this, &CommSetupDialog::probeDrive);
+    connect(m_ok, &QPushButton::clicked, this, &CommSetupDialog::confirm);
+    connect(m_cancel, &QPushButton::clicked, this, &CommSetupDialog::cancel);
+    connect(m_driveNumber, &QAbstractSpinBox::editingFinished, this, [this] { checkDriveNumber(); });
+    connect(m_timeout, &QAbstractSpinBox::editingFinished, this, [this] { checkTimeout(); });
+    m_driveNumber->onStep = [this](int steps) { stepNumber(m_driveNumber, steps, kIdMin, kIdMax, true); };
+    m_timeout->onStep = [this](int steps) { stepNumber(m_timeout, steps, kTimeMin, kTimeMax, false); };
 
-    ApplyLanguage();
+    applyLanguage();
     syncFromSettings();
 }
 
-TRSset::~TRSset()
+CommSetupDialog::~CommSetupDialog()
 {
     // Fields losing the focus while the window goes away must not check
     // themselves against a half-destroyed window.
-    for (QWidget *field : {static_cast<QWidget *>(m_idNmb), static_cast<QWidget *>(m_edit1)})
+    for (QWidget *field : {static_cast<QWidget *>(m_driveNumber), static_cast<QWidget *>(m_timeout)})
         disconnect(field, nullptr, this, nullptr);
 }
 
-void TRSset::ApplyLanguage()
+void CommSetupDialog::applyLanguage()
 {
     auto t = [this](const char *key, const char *def) {
-        return m_lang.LangText(kSection, QLatin1String(key), QString::fromUtf8(def));
+        return m_lang.text(kSection, QLatin1String(key), QString::fromUtf8(def));
     };
     setWindowTitle(t("Form", "RS-232C Setup"));
     m_protocolBox->setTitle(t("Label5", "Protocol"));
     m_protocol[0]->setText(t("ProtocolItems1", "MORVANE Inverter"));
     m_protocol[1]->setText(t("ProtocolItems2", "MODBUS-RTU"));
     m_numberBox->setTitle(t("Label1", "Inverter number"));
-    m_appendNo->setText(t("Check11", "Set number"));
-    m_douhou->setText(t("Check12", "Broadcast"));
+    m_addressed->setText(t("Check11", "Set number"));
+    m_broadcast->setText(t("Check12", "Broadcast"));
     m_portBox->setTitle(t("Label2", "Serial port"));
     m_timeBox->setTitle(t("Label3", "Time out"));
     m_lineBox->setTitle(t("Label4", "Communication setting"));
@@ -185,47 +185,47 @@ void TRSset::ApplyLanguage()
     m_commParity->setItemText(0, t("ParityItems1", "Non"));
     m_commParity->setItemText(1, t("ParityItems2", "Even"));
     m_commParity->setItemText(2, t("ParityItems3", "Odd"));
-    m_button1->setText(t("ButtonQ1", "Use the Default value of selected drive"));
-    m_button2->setText(t("ButtonQ2", "Use the Parameter Table value"));
-    m_button3->setText(t("ButtonQ3", "Check the value with connected drive"));
+    m_defaultsButton->setText(t("ButtonQ1", "Use the Default value of selected drive"));
+    m_tableButton->setText(t("ButtonQ2", "Use the Parameter Table value"));
+    m_probeButton->setText(t("ButtonQ3", "Check the value with connected drive"));
     m_ok->setText(t("Button1", "OK"));
     m_cancel->setText(t("Button2", "Cancel"));
 }
 
-void TRSset::syncFromSettings()
+void CommSetupDialog::syncFromSettings()
 {
     const CommSettings &s = m_setup.settings;
     m_protocol[s.protocol == 1 ? 1 : 0]->setChecked(true);
-    m_appendNo->setChecked(s.appendNo);
-    m_douhou->setChecked(s.douhou && !s.appendNo);
-    m_idNmb->showValue(s.id, QString::number(s.id));
-    m_idNmb->setEnabled(s.appendNo);
-    m_comboBox1->clear();
+    m_addressed->setChecked(s.addressed);
+    m_broadcast->setChecked(s.broadcast && !s.addressed);
+    m_driveNumber->showValue(s.driveNumber, QString::number(s.driveNumber));
+    m_driveNumber->setEnabled(s.addressed);
+    m_port->clear();
     for (const QString &port : m_setup.ports())
-        m_comboBox1->addItem(port);
-    m_comboBox1->setCurrentIndex(m_setup.ports().isEmpty() ? -1 : s.commport);
-    m_comboBox1->setEnabled(!m_setup.ports().isEmpty());
+        m_port->addItem(port);
+    m_port->setCurrentIndex(m_setup.ports().isEmpty() ? -1 : s.portIndex);
+    m_port->setEnabled(!m_setup.ports().isEmpty());
     m_portBox->setEnabled(!m_setup.ports().isEmpty());
     m_commSpeed->setCurrentIndex(s.baudIndex);
     m_commParity->setCurrentIndex(s.parityIndex);
-    m_edit1->showValue(s.delay, QString::number(s.delay));
+    m_timeout->showValue(s.timeoutMs, QString::number(s.timeoutMs));
 }
 
-void TRSset::setConversion(const ValueConversion *conversion)
+void CommSetupDialog::setConversion(const ValueConversion *conversion)
 {
     m_conversion = conversion;
     updateButtons();
 }
 
-void TRSset::updateButtons()
+void CommSetupDialog::updateButtons()
 {
-    m_button1->setEnabled(m_setup.button1Enabled());
-    m_button2->setEnabled(m_conversion && m_setup.button2Enabled());
+    m_defaultsButton->setEnabled(m_setup.canFillFromDefaults());
+    m_tableButton->setEnabled(m_conversion && m_setup.canFillFromTable());
 }
 
-void TRSset::showEvent(QShowEvent *event)
+void CommSetupDialog::showEvent(QShowEvent *event)
 {
-    m_setup.DetectPorts();
+    m_setup.detectPorts();
     syncFromSettings();
     m_invalidField = nullptr;
     m_shown = markedFields();
@@ -235,32 +235,32 @@ void TRSset::showEvent(QShowEvent *event)
     m_ok->setFocus();
 }
 
-void TRSset::AppendNoClick()
+void CommSetupDialog::toggleAddressed()
 {
-    if (m_appendNo->isChecked())
-        m_douhou->setChecked(false);
-    m_idNmb->setEnabled(m_appendNo->isChecked());
+    if (m_addressed->isChecked())
+        m_broadcast->setChecked(false);
+    m_driveNumber->setEnabled(m_addressed->isChecked());
 }
 
-void TRSset::DouhouClick()
+void CommSetupDialog::toggleBroadcast()
 {
-    if (m_douhou->isChecked()) {
-        m_appendNo->setChecked(false);
-        m_idNmb->setEnabled(false);
+    if (m_broadcast->isChecked()) {
+        m_addressed->setChecked(false);
+        m_driveNumber->setEnabled(false);
     }
 }
 
-bool TRSset::refuse(QWidget *field, int message)
+bool CommSetupDialog::refuse(QWidget *field, int message)
 {
     m_invalidField = field;
     m_checking = true;
-    m_prompter.message(m_lang.caption(), m_lang.Message(message), Prompter::Icon::Error, Prompter::Buttons::Ok);
+    m_prompter.message(m_lang.caption(), m_lang.message(message), Prompter::Icon::Error, Prompter::Buttons::Ok);
     field->setFocus();
     m_checking = false;
     return false;
 }
 
-void TRSset::stepNumber(NumberEdit *edit, int steps, int min, int max, bool wraps)
+void CommSetupDialog::stepNumber(NumberEdit *edit, int steps, int min, int max, bool wraps)
 {
     int v = edit->value() + steps;
     if (wraps)
@@ -270,13 +270,13 @@ void TRSset::stepNumber(NumberEdit *edit, int steps, int min, int max, bool wrap
     edit->showValue(v, QString::number(v));
 }
 
-bool TRSset::checkNumber(NumberEdit *edit, int min, int max)
+bool CommSetupDialog::checkNumber(NumberEdit *edit, int min, int max)
 {
     if (m_checking)
         return true;
     const EntryCheck c = checkIntegerEntry(edit->text(), min, max);
     if (!c.ok()) {
-        if (c.outcome == EntryCheck::Outcome::OutOfRange)
+        if (c.outcome == EntryCheck::Outcome::clamped)
             edit->showValue(c.value, c.text);
         return refuse(edit, c.message);
     }
@@ -286,90 +286,90 @@ bool TRSset::checkNumber(NumberEdit *edit, int min, int max)
     return true;
 }
 
-bool TRSset::IdNmbExit()
+bool CommSetupDialog::checkDriveNumber()
 {
-    return checkNumber(m_idNmb, kIdMin, kIdMax);
+    return checkNumber(m_driveNumber, kIdMin, kIdMax);
 }
 
-bool TRSset::Edit1Exit()
+bool CommSetupDialog::checkTimeout()
 {
-    return checkNumber(m_edit1, kTimeMin, kTimeMax);
+    return checkNumber(m_timeout, kTimeMin, kTimeMax);
 }
 
-bool TRSset::ComboBox1Exit()
+bool CommSetupDialog::checkPort()
 {
     // Without a detected port there is nothing to choose; that must not lock the window.
     if (m_setup.ports().isEmpty())
         return true;
-    if (m_comboBox1->currentIndex() < 0)
-        return refuse(m_comboBox1, 68);
+    if (m_port->currentIndex() < 0)
+        return refuse(m_port, 68);
     return true;
 }
 
-bool TRSset::CommSpeedExit()
+bool CommSetupDialog::checkBaudRate()
 {
     return m_commSpeed->currentIndex() >= 0 || refuse(m_commSpeed, 68);
 }
 
-bool TRSset::CommParityExit()
+bool CommSetupDialog::checkParity()
 {
     return m_commParity->currentIndex() >= 0 || refuse(m_commParity, 68);
 }
 
-bool TRSset::FormCloseQuery()
+bool CommSetupDialog::canClose()
 {
     // A field that was refused stays refused until it is left again.
     if (m_invalidField) {
         m_invalidField->setFocus();
         return false;
     }
-    return IdNmbExit() && ComboBox1Exit() && Edit1Exit() && CommSpeedExit() && CommParityExit();
+    return checkDriveNumber() && checkPort() && checkTimeout() && checkBaudRate() && checkParity();
 }
 
-void TRSset::syncToSettings()
+void CommSetupDialog::syncToSettings()
 {
     CommSettings &s = m_setup.settings;
     s.protocol = m_protocolGroup->checkedId() == 1 ? 1 : 0;
-    s.appendNo = m_appendNo->isChecked();
-    s.douhou = m_douhou->isChecked();
-    s.id = m_idNmb->value();
-    if (m_comboBox1->currentIndex() >= 0)
-        s.commport = m_comboBox1->currentIndex();
+    s.addressed = m_addressed->isChecked();
+    s.broadcast = m_broadcast->isChecked();
+    s.driveNumber = m_driveNumber->value();
+    if (m_port->currentIndex() >= 0)
+        s.portIndex = m_port->currentIndex();
     s.baudIndex = m_commSpeed->currentIndex();
     s.parityIndex = m_commParity->currentIndex();
-    s.delay = m_edit1->value();
+    s.timeoutMs = m_timeout->value();
 }
 
-void TRSset::FormClose()
+void CommSetupDialog::saveOnClose()
 {
     syncToSettings();
-    m_setup.SaveSettings();
+    m_setup.saveSettings();
 }
 
-TRSset::Marked TRSset::markedFields() const
+CommSetupDialog::Marked CommSetupDialog::markedFields() const
 {
     Marked m;
     m.protocol = m_protocolGroup->checkedId();
-    m.appendNo = m_appendNo->isChecked();
-    m.id = m_idNmb->value();
-    m.port = m_comboBox1->currentText();
+    m.addressed = m_addressed->isChecked();
+    m.driveNumber = m_driveNumber->value();
+    m.port = m_port->currentText();
     m.baud = m_commSpeed->currentIndex();
     m.parity = m_commParity->currentIndex();
     return m;
 }
 
-void TRSset::paintChanged()
+void CommSetupDialog::paintChanged()
 {
     const Marked now = markedFields();
     paint({m_protocolBox}, now.protocol != m_shown.protocol);
-    paint({m_appendNo}, now.appendNo != m_shown.appendNo);
-    paint({m_idNmb}, now.id != m_shown.id);
-    paint({m_comboBox1}, now.port != m_shown.port);
+    paint({m_addressed}, now.addressed != m_shown.addressed);
+    paint({m_driveNumber}, now.driveNumber != m_shown.driveNumber);
+    paint({m_port}, now.port != m_shown.port);
     paint({m_speedLabel, m_commSpeed, m_bpsLabel}, now.baud != m_shown.baud);
     paint({m_parityLabel, m_commParity}, now.parity != m_shown.parity);
 }
 
-void TRSset::showChanges()
+void CommSetupDialog::showChanges()
 {
     syncFromSettings();
     // Every field holds a valid value again.
@@ -377,51 +377,51 @@ void TRSset::showChanges()
     paintChanged();
 }
 
-void TRSset::Button1Click()
+void CommSetupDialog::fillFromDefaults()
 {
     syncToSettings();
-    m_setup.Button1Click();
+    m_setup.fillFromDefaults();
     showChanges();
 }
 
-void TRSset::Button2Click()
+void CommSetupDialog::fillFromTable()
 {
     if (!m_conversion)
         return;
     syncToSettings();
-    m_setup.Button2Click(*m_conversion);
+    m_setup.fillFromTable(*m_conversion);
     showChanges();
 }
 
-void TRSset::Button3Click()
+void CommSetupDialog::probeDrive()
 {
     // The probe starts on the port the window shows.
     syncToSettings();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-    if (m_setup.Button3Click())
+    if (m_setup.probeDrive())
         showChanges();
 }
 
-void TRSset::OkBtnClick()
+void CommSetupDialog::confirm()
 {
     m_setup.transaction().CommErr = false;
     accept();
 }
 
-void TRSset::CancelBtnClick()
+void CommSetupDialog::cancel()
 {
     // Discard the edits; closing still writes the settings as they were.
-    m_setup.LoadSettings();
+    m_setup.loadSettings();
     syncFromSettings();
     m_invalidField = nullptr;
     reject();
 }
 
-void TRSset::done(int result)
+void CommSetupDialog::done(int result)
 {
-    if (!FormCloseQuery())
+    if (!canClose())
         return;
-    FormClose();
+    saveOnClose();
     QDialog::done(result);
 }
