@@ -77,11 +77,11 @@ Figures ours(LoadEnv &env, int baudIndex, Frames::Protocol protocol, int reads, 
     SteadyClock clock;
     Transaction t(link, clock, env.store);
     t.protocol = protocol;
-    t.AppendNo = numbered;
-    t.IdNmb = 1;
-    t.CommTimeout = 500;
+    t.addressed = numbered;
+    t.driveNumber = 1;
+    t.timeoutMs = 500;
     // Without the quiet time the next request may follow the reply at once, as libmodbus does it.
-    t.frameGap = quiet ? CommSettings::frameGapOf(baudIndex) : -1;
+    t.frameGapMs = quiet ? CommSettings::frameGapOf(baudIndex) : -1;
     const int fb07 = env.store.indexOfComNo(QStringLiteral("FB07"));
     QElapsedTimer wall;
     const double cpu0 = threadCpuMs();
@@ -90,9 +90,9 @@ Figures ours(LoadEnv &env, int baudIndex, Frames::Protocol protocol, int reads, 
     each.reserve(size_t(reads));
     for (int i = 0; i < reads; ++i) {
         const qint64 t0 = wall.nsecsElapsed();
-        t.Exchange(fb07, QString(), 'R');
+        const bool ok = t.read(fb07).ok();
         each.push_back(double(wall.nsecsElapsed() - t0) / 1e6);
-        f.errors += t.CommErr ? 1 : 0;
+        f.errors += ok ? 0 : 1;
     }
     f.wallMs = double(wall.nsecsElapsed()) / 1e6;
     f.medianMs = median(each);

@@ -130,10 +130,8 @@ int main(int argc, char **argv)
     tableWindow.setParent(&main, Qt::Window);
     tableWindow.setOnlineBaseReader([&comm] { return comm.link().isOpen(); },
                                     [&comm](int index) -> std::optional<quint32> {
-                                        const quint32 word = comm.transaction().Exchange(index, QString(), 'R');
-                                        if (comm.transaction().CommErr)
-                                            return std::nullopt;
-                                        return word;
+                                        const Transaction::Result r = comm.transaction().read(index);
+                                        return r.ok() ? std::optional<quint32>(r.value) : std::nullopt;
                                     });
     main.setParameterWindow(&tableWindow);
     LineGuard guard;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "comm/frames.h"
 #include "comm/seriallink.h"
 
 #include <QStringList>
@@ -34,6 +35,8 @@ struct CommSettings
     // Quiet time after a MODBUS reply for a baud-rate index.
     static int frameGapOf(int index);
     int frameGap() const { return frameGapOf(baudIndex); }
+    // "Prtocol" 0 or 1 as the frames name it.
+    static Frames::Protocol protocolOf(int index) { return index == 1 ? Frames::Protocol::Modbus : Frames::Protocol::Morvane; }
     LineSettings line() const;
     static LineSettings::Parity parityOf(int index);
 };

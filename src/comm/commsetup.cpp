@@ -33,12 +33,12 @@ void CommSetup::detectPorts()
 void CommSetup::applyToTransaction()
 {
     Transaction &t = m_transaction;
-    t.protocol = settings.protocol == 1 ? Frames::Protocol::Modbus : Frames::Protocol::Morvane;
-    t.AppendNo = settings.addressed;
-    t.Douhou = settings.broadcast && !settings.addressed;
-    t.IdNmb = settings.driveNumber;
-    t.CommTimeout = settings.timeoutMs;
-    t.frameGap = settings.frameGap();
+    t.protocol = CommSettings::protocolOf(settings.protocol);
+    t.addressed = settings.addressed;
+    t.broadcast = settings.broadcast && !settings.addressed;
+    t.driveNumber = settings.driveNumber;
+    t.timeoutMs = settings.timeoutMs;
+    t.frameGapMs = settings.frameGap();
 }
 
 void CommSetup::loadSettings()
@@ -103,8 +103,7 @@ bool CommSetup::checkConnection()
         setCommands(false, false, false);
         return false;
     }
-    m_transaction.Exchange(m_store.indexOfComNo(QStringLiteral("0000")), QString(), 'R');
-    if (m_transaction.CommErr) {
+    if (!m_transaction.read(m_store.indexOfComNo(QStringLiteral("0000"))).ok()) {
         setCommands(false, false, false);
         return false;
     }
@@ -116,13 +115,13 @@ void CommSetup::checkSpecialSetup()
 {
     if (!checkConnection())
         return;
-    const bool modbus = settings.protocol != 0;
+    const Frames::Protocol protocol = CommSettings::protocolOf(settings.protocol);
     QString warning;
-    const quint32 v0998 = m_transaction.ExchangeByNumber(QStringLiteral("0998"), QString(), modbus, 'R');
-    if (!m_transaction.CommErr && v0998 != 1)
+    const Transaction::Result v0998 = m_transaction.readFixed(QStringLiteral("0998"), protocol);
+    if (v0998.ok() && v0998.value != 1)
         warning += m_lang.message(100) + u'\n';
-    const quint32 v0999 = m_transaction.ExchangeByNumber(QStringLiteral("0999"), QString(), modbus, 'R');
-    if (!m_transaction.CommErr && v0999 != 2)
+    const Transaction::Result v0999 = m_transaction.readFixed(QStringLiteral("0999"), protocol);
+    if (v0999.ok() && v0999.value != 2)
         warning += m_lang.message(101) + u'\n';
     if (!warning.isEmpty()) {
         if (tableActive && specialCheckPending && !specialWarningShown) {
@@ -140,21 +139,21 @@ void CommSetup::checkSpecialSetup()
 
 bool CommSetup::checkTypeForm()
 {
-    m_transaction.Exchange(m_store.indexOfComNo(QStringLiteral("FB91")), QStringLiteral("743"), 'P');
+    m_transaction.write(m_store.indexOfComNo(QStringLiteral("FB91")), 743, Transaction::Storage::Ram);
     auto readRow = [this](const char *comNo) -> qint64 {
         const int i = m_store.indexOfComNo(QLatin1String(comNo));
         if (i < 0)
             return -1;
-        const quint32 v = m_transaction.Exchange(i, QString(), 'R');
-        return m_transaction.CommErr ? -1 : qint64(v);
+        const Transaction::Result r = m_transaction.read(i);
+        return r.ok() ? qint64(r.value) : -1;
     };
     const qint64 fb07 = readRow("FB07");
     const qint64 fb05 = readRow("FB05");
     const DriveIdentity catalogue(m_state.catalogueFile);
-    const bool modbus = settings.protocol != 0;
+    const Frames::Protocol protocol = CommSettings::protocolOf(settings.protocol);
     const QString type = catalogue.typeNameOf(int(fb07), [&](const QString &no) -> std::optional<qint64> {
-        const quint32 v = m_transaction.ExchangeByNumber(no, QString(), modbus, 'R');
-        return m_transaction.CommErr ? std::nullopt : std::optional<qint64>(v);
+        const Transaction::Result r = m_transaction.readFixed(no, protocol);
+        return r.ok() ? std::optional<qint64>(r.value) : std::nullopt;
     });
     QStringList notes;
     if (type == QLatin1String(DriveIdentity::Unknown))

@@ -26,13 +26,12 @@ bool DriveProbe::tryCandidate(const QString &port, const Candidate &c)
     if (!m_setup.openQuietly(port, line))
         return false;
     Transaction &t = m_setup.transaction();
-    t.frameGap = CommSettings::frameGapOf(c.baudIndex);
-    t.ExchangeByNumber(QStringLiteral("0000"), QString(), c.protocol != 0, 'R');
-    if (!t.CommErr)
+    t.frameGapMs = CommSettings::frameGapOf(c.baudIndex);
+    const Frames::Protocol protocol = CommSettings::protocolOf(c.protocol);
+    if (t.readFixed(QStringLiteral("0000"), protocol).ok())
         return true;
     // Some drives need a frame without its first byte to get back in step.
-    t.OmitLeader = true;
-    t.ExchangeByNumber(QStringLiteral("0000"), QString(), c.protocol != 0, 'R');
+    t.readFixed(QStringLiteral("0000"), protocol, true);
     return false;
 }
 

@@ -39,11 +39,11 @@ struct Request
     bool setNumber = false;  // frames carry the inverter number
     bool broadcast = false;  // frames carry the broadcast address
     int number = 0;          // inverter number 0..63
-    bool byNumber = false;   // ExchangeByNumber: 2-byte data, no number, MODBUS address 251
-    bool omitLeader = false; // ExchangeByNumber: leave out the first byte once
+    bool byNumber = false;   // the probe's fixed addressing: 2-byte data, no number, MODBUS address 251
+    bool omitLeader = false; // fixed addressing only: leave out the first byte
 
     bool isRead() const { return command == 'R'; }
-    // A read of the display block ("FC10" or "r300"), by Exchange only.
+    // A read of the display block ("FC10" or "r300"), never with fixed addressing.
     bool blockRead() const;
 };
 

@@ -1,13 +1,15 @@
 #include "comm/transaction.h"
 
 #include "base/clock.h"
-#include "model/parameterstore.h"
 #include "comm/seriallink.h"
+#include "model/parameterstore.h"
 
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcRaw, "dxk.comm.raw", QtWarningMsg)
 Q_DECLARE_LOGGING_CATEGORY(lcLink)
+
+using Frames::LineError;
 
 Transaction::Transaction(SerialLink &link, Clock &clock, const ParameterStore &store, QObject *parent)
     : QObject(parent), m_link(link), m_clock(clock), m_store(store)
@@ -17,90 +19,104 @@ Transaction::Transaction(SerialLink &link, Clock &clock, const ParameterStore &s
     connect(&m_idle, &QTimer::timeout, this, [this] { setLine(LineState::Idle); });
 }
 
-void Transaction::setLine(LineState s)
+void Transaction::setLine(LineState s, LineError reason)
 {
-    if (m_line == s)
+    if (m_line == s && s != LineState::Error)
         return;
     m_line = s;
-    Q_EMIT lineStateChanged(s);
+    Q_EMIT lineStateChanged(s, reason);
 }
 
-qint64 Transaction::parseData(const QString &text, bool *ok)
+void Transaction::markLineError(LineError reason)
 {
-    const QString t = text.trimmed();
-    if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        return t.mid(2).toLongLong(ok, 16);
-    return t.toLongLong(ok, 10);
+    m_idle.stop();
+    setLine(LineState::Error, reason);
 }
 
-quint32 Transaction::Exchange(int index, const QString &data, char command)
-{
-    if (!m_store.isValidIndex(index)) {
-        // A parameter the table does not have is a drive that does not answer.
-        setLine(LineState::Busy);
-        CommErr = true;
-        lastError = Frames::LineError::Timeout;
-        m_idle.stop();
-        setLine(LineState::Error);
-        return 0;
-    }
-    return exchangeNumber(m_store.def(index, Def::ComNo), m_store.is32Bit(index) ? 4 : 2, data, command);
-}
-
-quint32 Transaction::exchangeNumber(const QString &comNo, int dataSize, const QString &data, char command)
+Frames::Request Transaction::request(const QString &comNo, int dataSize, char command) const
 {
     Frames::Request r;
     r.protocol = protocol;
     r.command = command;
-    r.setNumber = AppendNo;
-    r.broadcast = Douhou && !AppendNo;
-    r.number = IdNmb;
+    r.setNumber = addressed;
+    r.broadcast = broadcast && !addressed;
+    r.number = driveNumber;
     r.comNo = comNo;
     r.dataSize = dataSize == 4 ? 4 : 2;
-    DataSize = r.dataSize;
-    BlockRead = r.blockRead();
-    return run(r, data, true);
+    return r;
 }
 
-quint32 Transaction::ExchangeByNumber(const QString &comNo, const QString &data, bool modbus, char command)
+Frames::Request Transaction::fixedRequest(const QString &comNo, Frames::Protocol fixedProtocol, char command) const
 {
     Frames::Request r;
-    r.protocol = modbus ? Frames::Protocol::Modbus : Frames::Protocol::Morvane;
+    r.protocol = fixedProtocol;
     r.command = command;
     r.comNo = comNo;
     r.byNumber = true;
-    r.omitLeader = OmitLeader;
-    OmitLeader = false;
-    DataSize = 2;
-    return run(r, data, false);
+    return r;
 }
 
-quint32 Transaction::run(Frames::Request r, const QString &data, bool indicator)
+Transaction::Result Transaction::read(int index)
 {
-    using Frames::LineError;
+    if (!m_store.isValidIndex(index)) {
+        // A parameter the table does not have is a drive that does not answer.
+        setLine(LineState::Busy);
+        markLineError(LineError::Timeout);
+        return {LineError::Timeout, 0};
+    }
+    return readNumber(m_store.def(index, Def::ComNo), m_store.is32Bit(index) ? 4 : 2);
+}
+
+Transaction::Result Transaction::write(int index, qint64 value, Storage storage)
+{
+    if (!m_store.isValidIndex(index)) {
+        setLine(LineState::Busy);
+        markLineError(LineError::Timeout);
+        return {LineError::Timeout, 0};
+    }
+    return writeNumber(m_store.def(index, Def::ComNo), value, storage, m_store.is32Bit(index) ? 4 : 2);
+}
+
+Transaction::Result Transaction::readNumber(const QString &comNo, int dataSize)
+{
+    return run(request(comNo, dataSize, 'R'), true);
+}
+
+Transaction::Result Transaction::writeNumber(const QString &comNo, qint64 value, Storage storage, int dataSize)
+{
+    Frames::Request r = request(comNo, dataSize, writeCommand(storage));
+    r.value = value;
+    return run(r, true);
+}
+
+Transaction::Result Transaction::readFixed(const QString &comNo, Frames::Protocol fixedProtocol, bool omitLeader)
+{
+    Frames::Request r = fixedRequest(comNo, fixedProtocol, 'R');
+    r.omitLeader = omitLeader;
+    return run(r, false);
+}
+
+Transaction::Result Transaction::writeFixed(const QString &comNo, qint64 value, Frames::Protocol fixedProtocol,
+                                            Storage storage)
+{
+    Frames::Request r = fixedRequest(comNo, fixedProtocol, writeCommand(storage));
+    r.value = value;
+    return run(r, false);
+}
+
+Transaction::Result Transaction::run(const Frames::Request &r, bool indicator)
+{
     if (indicator) {
         setLine(LineState::Busy);
         m_idle.start();
     }
-    CommErr = false;
-    lastError = LineError::None;
-    auto failed = [&](LineError e) -> quint32 {
-        CommErr = true;
-        lastError = e;
+    auto failed = [&](LineError e) -> Result {
         m_link.setRts(false);
-        if (indicator) {
-            m_idle.stop();
-            setLine(LineState::Error);
-        }
+        if (indicator)
+            markLineError(e);
         qCDebug(lcLink).noquote() << r.comNo << QChar::fromLatin1(r.command) << Frames::lineErrorText(e);
-        return 0;
+        return {e, 0};
     };
-    if (!r.isRead()) {
-        bool ok = false;
-        r.value = parseData(data, &ok);
-        if (!ok)
-            return failed(LineError::BadData);
-    }
     if (!m_link.isOpen())
         return failed(LineError::NotOpen);
 
@@ -124,21 +140,21 @@ quint32 Transaction::run(Frames::Request r, const QString &data, bool indicator)
         reply += m_link.readAvailable();
         const qint64 elapsed = m_clock.nowMs() - start;
         const bool complete = reply.size() >= Frames::expectedReplyLength(r, reply);
-        if (complete && elapsed <= CommTimeout)
+        if (complete && elapsed <= timeoutMs)
             break;
-        if (elapsed > CommTimeout) {
+        if (elapsed > timeoutMs) {
             qCDebug(lcRaw).noquote() << "rx (incomplete)" << reply.toHex(' ');
             return failed(LineError::Timeout);
         }
         // Wake at the latest one millisecond past the time-out.
-        m_link.waitReadable(int(CommTimeout - elapsed) + 1);
+        m_link.waitReadable(int(timeoutMs - elapsed) + 1);
     }
     qCDebug(lcRaw).noquote() << "rx" << reply.toHex(' ');
     const Frames::Reply decoded = Frames::decodeReply(r, reply.left(32));
     if (r.protocol == Frames::Protocol::Modbus)
-        m_quietUntil = m_clock.nowMs() + frameGap + 1; // more than frameGap ms of silence
+        m_quietUntil = m_clock.nowMs() + frameGapMs + 1; // more than frameGapMs of silence
     if (!decoded.ok())
         return failed(decoded.error);
     m_link.setRts(false);
-    return decoded.value;
+    return decoded;
 }

@@ -12,61 +12,60 @@ class SerialLink;
 // One request and its reply on the line, as every part of the program
 // exchanges values with a drive: build the frame, send it, wait for the
 // reply against a deadline, check it, take the value. Failure never
-// raises: CommErr is set and lastError says why.
+// raises: the result says why there is no value.
 class Transaction : public QObject
 {
     Q_OBJECT
 public:
     // The line indicator of the main window.
     enum class LineState { Error = 0, Idle = 1, Busy = 2 };
+    // Where a write goes: the drive's working memory or its EEPROM as well.
+    enum class Storage { Ram, Eeprom };
+    // The drive's raw 16- or 32-bit word, or the reason there is none.
+    using Result = Frames::Reply;
 
     Transaction(SerialLink &link, Clock &clock, const ParameterStore &store, QObject *parent = nullptr);
 
-    // Settings read at each call.
+    // Line settings, read at each exchange.
     Frames::Protocol protocol = Frames::Protocol::Morvane;
-    bool AppendNo = false; // frames carry the inverter number
-    bool Douhou = false;   // frames carry the broadcast address
-    int IdNmb = 0;
-    int CommTimeout = 200; // ms; a reply complete exactly then is accepted
-    int frameGap = 3;      // ms of quiet after a MODBUS reply
+    bool addressed = false; // frames carry the drive number
+    bool broadcast = false; // frames carry the broadcast address
+    int driveNumber = 0;
+    int timeoutMs = 200;    // a reply complete exactly then is accepted
+    int frameGapMs = 3;     // quiet after a MODBUS reply
 
-    // State of the last exchange.
-    bool CommErr = false;
-    Frames::LineError lastError = Frames::LineError::None;
-    int DataSize = 2;
-    bool BlockRead = false;
-    bool OmitLeader = false; // one-shot, for the next ExchangeByNumber
-
-    // A parameter of the store by its index: "R" reads, other letters write
-    // the data text (decimal, or "0x" hexadecimal). Returns the raw word of
-    // the reply, 0 after an error.
-    quint32 Exchange(int index, const QString &data, char command);
-    // A communication number outside the store, with the settings Exchange
-    // uses; dataSize 4 for a 32-bit value.
-    quint32 exchangeNumber(const QString &comNo, int dataSize, const QString &data, char command);
-    // A communication number with 2-byte data, no inverter number.
-    quint32 ExchangeByNumber(const QString &comNo, const QString &data, bool modbus, char command);
+    // A parameter of the store by its index, with its own width.
+    Result read(int index);
+    Result write(int index, qint64 value, Storage storage);
+    // A communication number outside the store, with the same settings;
+    // dataSize 4 for a 32-bit value.
+    Result readNumber(const QString &comNo, int dataSize = 2);
+    Result writeNumber(const QString &comNo, qint64 value, Storage storage, int dataSize = 2);
+    // The probe's exchanges: 2-byte data, no drive number, MODBUS address
+    // 251, and no effect on the line indicator. omitLeader leaves out the
+    // first byte of a MORVANE frame (a retry after a failed first read).
+    Result readFixed(const QString &comNo, Frames::Protocol protocol, bool omitLeader = false);
+    Result writeFixed(const QString &comNo, qint64 value, Frames::Protocol protocol, Storage storage);
 
     LineState lineState() const { return m_line; }
     // The port could not be opened: the indicator shows the error.
-    void markLineError()
-    {
-        m_idle.stop();
-        setLine(LineState::Error);
-    }
+    void markLineError(Frames::LineError reason = Frames::LineError::NotOpen);
     // Milliseconds after the start of the last good exchange before the
     // indicator goes back to idle.
     static constexpr int IdleAfterMs = 300;
 
-    // A data text as a value: decimal, or "0x" hexadecimal; ok=false otherwise.
-    static qint64 parseData(const QString &text, bool *ok);
+    // The command letter of a write.
+    static char writeCommand(Storage storage) { return storage == Storage::Eeprom ? 'W' : 'P'; }
 
 Q_SIGNALS:
-    void lineStateChanged(Transaction::LineState state);
+    // reason: why the line failed, with LineState::Error; None otherwise.
+    void lineStateChanged(Transaction::LineState state, Frames::LineError reason);
 
 private:
-    quint32 run(Frames::Request request, const QString &data, bool indicator);
-    void setLine(LineState s);
+    Frames::Request request(const QString &comNo, int dataSize, char command) const;
+    Frames::Request fixedRequest(const QString &comNo, Frames::Protocol protocol, char command) const;
+    Result run(const Frames::Request &request, bool indicator);
+    void setLine(LineState s, Frames::LineError reason = Frames::LineError::None);
 
     SerialLink &m_link;
     Clock &m_clock;

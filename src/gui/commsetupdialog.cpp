@@ -405,7 +405,6 @@ void CommSetupDialog::probeDrive()
 
 void CommSetupDialog::confirm()
 {
-    m_setup.transaction().CommErr = false;
     accept();
 }
 

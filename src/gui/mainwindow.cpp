@@ -90,7 +90,9 @@ MainWindow::MainWindow(AppState &state, Language &language, Startup &startup, Co
     buildMenus();
     buildToolBar();
 
-    connect(&m_comm.transaction(), &Transaction::lineStateChanged, this, [this](Transaction::LineState s) {
+    connect(&m_comm.transaction(), &Transaction::lineStateChanged, this,
+            [this](Transaction::LineState s, Frames::LineError reason) {
+        m_lineError = reason;
         showLineState(s);
         // Busy must be seen at once, even inside a long run.
         m_toolBline->repaint();
@@ -280,8 +282,8 @@ void MainWindow::showLineState(Transaction::LineState s)
 {
     m_toolBline->setIcon(lineIcon(s));
     QString tip = m_lang.text(QStringLiteral("Main"), QStringLiteral("ToolB1"), QStringLiteral("Communication Check"));
-    if (s == Transaction::LineState::Error && m_comm.transaction().lastError != Frames::LineError::None)
-        tip += QStringLiteral("\n") + Frames::lineErrorText(m_comm.transaction().lastError);
+    if (s == Transaction::LineState::Error && m_lineError != Frames::LineError::None)
+        tip += QStringLiteral("\n") + Frames::lineErrorText(m_lineError);
     m_toolBline->setToolTip(tip);
     m_toolBline->setProperty("lineState", int(s));
 }

@@ -113,4 +113,6 @@ private:
     bool m_canUndo = false;
     bool m_canRedo = false;
     bool m_lineBusy = false;
+    // Why the line failed, as the transaction last reported it.
+    Frames::LineError m_lineError = Frames::LineError::None;
 };

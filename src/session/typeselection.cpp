@@ -130,11 +130,10 @@ bool TypeSelection::selectLastChoice()
 
 std::optional<qint64> TypeSelection::read(const QString &comNo, int protocol)
 {
-    Transaction &t = m_comm->transaction();
-    const quint32 v = t.ExchangeByNumber(comNo, QString(), protocol != 0, 'R');
-    if (t.CommErr)
+    const Transaction::Result r = m_comm->transaction().readFixed(comNo, CommSettings::protocolOf(protocol));
+    if (!r.ok())
         return std::nullopt;
-    return qint64(v);
+    return qint64(r.value);
 }
 
 TypeSelection::Identification TypeSelection::identify(bool showMessages)
@@ -178,10 +177,10 @@ TypeSelection::Identification TypeSelection::identify(bool showMessages)
         m_ident.outcome = Outcome::OpenFailed;
         return m_ident;
     }
-    c.transaction().frameGap = CommSettings::frameGapOf(p.baudIndex);
+    c.transaction().frameGapMs = CommSettings::frameGapOf(p.baudIndex);
 
     const int protocol = p.protocol;
-    c.transaction().ExchangeByNumber(QStringLiteral("FB91"), QStringLiteral("743"), protocol != 0, 'P');
+    c.transaction().writeFixed(QStringLiteral("FB91"), 743, CommSettings::protocolOf(protocol), Transaction::Storage::Ram);
     std::optional<qint64> fb07;
     for (int attempt = 0; attempt < 3 && !fb07; ++attempt)
         fb07 = read(QStringLiteral("FB07"), protocol);

@@ -25,9 +25,9 @@ void SelectedTransfer::warn(int message, bool error)
                          error ? Prompter::Icon::Error : Prompter::Icon::Warning, Prompter::Buttons::Ok);
 }
 
-char SelectedTransfer::writeCommand() const
+Transaction::Storage SelectedTransfer::writeStorage() const
 {
-    return m_p.options.exportToEeprom() ? 'W' : 'P';
+    return m_p.options.exportToEeprom() ? Transaction::Storage::Eeprom : Transaction::Storage::Ram;
 }
 
 QString SelectedTransfer::shownText(const QString &raw, int index) const
@@ -81,12 +81,12 @@ bool SelectedTransfer::importSelected(const ParameterTableModel::Range &selectio
     bool any = false;
     const bool done = forEachTarget(selection, [&](int row, int i) {
         any = true;
-        const quint32 word = t.Exchange(i, QString(), 'R');
+        const Transaction::Result read = t.read(i);
         // A failed read keeps the value the table had; silver tells the user it is not the drive's.
-        const QString value = t.CommErr ? s.val(i, Val::Value) : m_p.conversion.rawFromDrive(word, i);
+        const QString value = read.ok() ? m_p.conversion.rawFromDrive(read.value, i) : s.val(i, Val::Value);
         const int changed = s.markChanged(s.def(i, Def::ComNo), value);
         table.setText(row, Col::Changed, changed ? m_p.language.message(31) : kSixSpaces);
-        if (t.CommErr) {
+        if (!read.ok()) {
             s.setVal(i, Val::CommErrIndex, kOne);
         } else {
             s.setVal(i, Val::CommErrIndex, kZero);
@@ -135,18 +135,18 @@ SelectedTransfer::Parse SelectedTransfer::parseEntry(const QString &shown, int i
     return Parse::Ok;
 }
 
-void SelectedTransfer::writeRow(int row, int i, qint64 raw, const Entry &entry, char command)
+void SelectedTransfer::writeRow(int row, int i, qint64 raw, const Entry &entry, Transaction::Storage storage)
 {
     ParameterStore &s = m_p.store;
     Transaction &t = m_p.comm.transaction();
     s.setVal(i, Val::HexIndex, entry.hex ? kOne : kZero);
-    const quint32 echo = t.Exchange(i, QString::number(raw), command);
+    const Transaction::Result echo = t.write(i, raw, storage);
     s.setVal(i, Val::WriteIndex, kZero);
-    if (t.CommErr) {
+    if (!echo.ok()) {
         s.setVal(i, Val::WriteIndex, kOne);
         s.setVal(i, Val::CommErrIndex, kOne);
     } else {
-        s.setVal(i, Val::Value, m_p.conversion.rawFromDrive(echo, i));
+        s.setVal(i, Val::Value, m_p.conversion.rawFromDrive(echo.value, i));
         s.setVal(i, Val::CommErrIndex, kZero);
         if (s.def(i, Def::Flag) != kOne)
             s.setDef(i, Def::Flag, kZero);
@@ -166,7 +166,7 @@ bool SelectedTransfer::exportSelected(const ParameterTableModel::Range &selectio
 {
     ParameterStore &s = m_p.store;
     ParameterTableModel &table = m_p.table;
-    const char command = writeCommand();
+    const Transaction::Storage to = writeStorage();
     return forEachTarget(selection, [&](int row, int i) {
         if (s.def(i, Def::Flag) == kOne) {
             warn(47, true);
@@ -180,7 +180,7 @@ bool SelectedTransfer::exportSelected(const ParameterTableModel::Range &selectio
             table.setText(row, Col::SetValue, shownText(s.val(i, Val::Value), i));
             return;
         }
-        writeRow(row, i, entry.raw, entry, command);
+        writeRow(row, i, entry.raw, entry, to);
         s.setVal(i, Val::OneSelectIndex, kZero);
     });
 }
@@ -233,7 +233,7 @@ SelectedTransfer::EntryOutcome SelectedTransfer::exportEntry(const QString &type
         return EntryOutcome::Refused;
     }
     const QString old = s.val(i, Val::Value);
-    writeRow(row, i, entry.raw, entry, writeCommand());
+    writeRow(row, i, entry.raw, entry, writeStorage());
     if (recordUndo)
         recordUndo(i, old);
     else

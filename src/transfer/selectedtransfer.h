@@ -1,5 +1,6 @@
 #pragma once
 
+#include "comm/transaction.h"
 #include "table/parametertablemodel.h"
 #include "transfer/transferparts.h"
 
@@ -64,8 +65,8 @@ private:
     bool forEachTarget(const ParameterTableModel::Range &selection,
                        const std::function<void(int row, int index)> &work);
     Parse parseEntry(const QString &shown, int index, Entry *out) const;
-    void writeRow(int row, int index, qint64 raw, const Entry &entry, char command);
-    char writeCommand() const;
+    void writeRow(int row, int index, qint64 raw, const Entry &entry, Transaction::Storage storage);
+    Transaction::Storage writeStorage() const;
     bool connectOrWarn();
     void clearCurrentMark();
     void warn(int message, bool error = false);

@@ -44,9 +44,9 @@ void TransferRun::notify()
         pump();
 }
 
-quint32 TransferRun::exchange(int index, const QString &data, char command)
+Transaction::Result TransferRun::read(int index)
 {
-    return m_p.comm.transaction().Exchange(index, data, command);
+    return m_p.comm.transaction().read(index);
 }
 
 TransferRun::Entry TransferRun::begin(Kind kind)
@@ -71,12 +71,12 @@ TransferRun::Entry TransferRun::begin(Kind kind)
     m_ran = false;
     const bool whole = kind == Kind::Import || m_p.options.maintenanceMode();
     const QString fb91 = QStringLiteral("FB91");
-    const QString unlock = whole ? QStringLiteral("743") : kZero;
+    const qint64 unlock = whole ? 743 : 0;
     const int fb91Index = m_p.store.indexOfComNo(fb91);
     if (fb91Index >= 0)
-        exchange(fb91Index, unlock, 'P');
+        comm.transaction().write(fb91Index, unlock, Transaction::Storage::Ram);
     else
-        comm.transaction().exchangeNumber(fb91, 2, unlock, 'P');
+        comm.transaction().writeNumber(fb91, unlock, Transaction::Storage::Ram);
     m_p.store.transferLimit = whole ? m_p.store.lastIndex() : m_p.store.displayLimit;
     if (m_p.options.checkTypeForm())
         comm.checkTypeForm();
@@ -301,15 +301,14 @@ TransferRun::Step TransferRun::withRetries(int i, QStringList &errorList, const 
 
 TransferRun::Step TransferRun::importRow(int i, std::vector<QString> &values)
 {
-    const Transaction &t = m_p.comm.transaction();
     return withRetries(i, m_report.lines, [&](QString *reason) {
-        const quint32 word = exchange(i, QString(), 'R');
-        if (t.CommErr) {
-            *reason = Frames::lineErrorText(t.lastError);
+        const Transaction::Result r = read(i);
+        if (!r.ok()) {
+            *reason = Frames::lineErrorText(r.error);
             values[size_t(i)] = defaultText(i);
             return Try::Failed;
         }
-        values[size_t(i)] = importText(word, i);
+        values[size_t(i)] = importText(r.value, i);
         markGood(i);
         return Try::Done;
     });
@@ -344,11 +343,10 @@ void TransferRun::fixUpQrb9()
 {
     ParameterStore &s = m_p.store;
     const int fe08 = s.indexOfComNo(QStringLiteral("FE08"));
-    const quint32 word = fe08 >= 0 ? exchange(fe08, QString(), 'R')
-                                   : m_p.comm.transaction().exchangeNumber(QStringLiteral("FE08"), 2, QString(), 'R');
-    if (m_p.comm.transaction().CommErr)
+    const Transaction::Result r = fe08 >= 0 ? read(fe08) : m_p.comm.transaction().readNumber(QStringLiteral("FE08"));
+    if (!r.ok())
         return;
-    const QString stored = fe08 >= 0 ? importText(word, fe08) : QString::number(word & 0xFFFFu);
+    const QString stored = fe08 >= 0 ? importText(r.value, fe08) : QString::number(r.value & 0xFFFFu);
     if (fe08 >= 0)
         s.setVal(fe08, Val::Value, stored);
     // CPU versions before 300 have no use for 0630. Compared as numbers: as
@@ -362,22 +360,28 @@ void TransferRun::fixUpQrb9()
     }
 }
 
-TransferRun::Step TransferRun::exportRow(int i, char eepromCommand)
+TransferRun::Step TransferRun::exportRow(int i, Transaction::Storage storage)
 {
     ParameterStore &s = m_p.store;
     if ((m_p.options.exportChangedOnly() && s.val(i, Val::ChangeIndex) == kZero) || s.def(i, Def::Flag) == kOne)
         return Step::Skipped;
-    const char command = s.def(i, Def::Memory) == QLatin1String("RAM") ? 'P' : eepromCommand;
-    const Transaction &t = m_p.comm.transaction();
+    const Transaction::Storage to = s.def(i, Def::Memory) == QLatin1String("RAM") ? Transaction::Storage::Ram : storage;
+    Transaction &t = m_p.comm.transaction();
     return withRetries(i, m_report.lines, [&](QString *reason) {
         const QString value = s.val(i, Val::Value);
-        const quint32 echo = exchange(i, value, command);
-        if (t.CommErr) {
-            *reason = Frames::lineErrorText(t.lastError);
+        bool isNumber = false;
+        const qint64 raw = value.trimmed().toLongLong(&isNumber);
+        if (!isNumber) {
+            *reason = Frames::lineErrorText(Frames::LineError::BadData);
+            return Try::Failed;
+        }
+        const Transaction::Result echo = t.write(i, raw, to);
+        if (!echo.ok()) {
+            *reason = Frames::lineErrorText(echo.error);
             return Try::Failed;
         }
         // A valid frame that echoes another value was refused by the drive.
-        const QString echoed = m_p.conversion.rawFromDrive(echo, i);
+        const QString echoed = m_p.conversion.rawFromDrive(echo.value, i);
         if (echoed != value) {
             *reason = QStringLiteral("the drive answered %1 instead of %2").arg(echoed, value);
             return Try::Failed;
@@ -392,22 +396,21 @@ TransferRun::Step TransferRun::exportRow(int i, char eepromCommand)
 void TransferRun::runExport()
 {
     m_report.lines << text("WorkingRep", "Info1", "* Communication Error Parameters");
-    const char command = m_p.options.exportToEeprom() ? 'W' : 'P';
-    if (visitRows([&](int i) { return exportRow(i, command); }))
+    const Transaction::Storage storage = m_p.options.exportToEeprom() ? Transaction::Storage::Eeprom : Transaction::Storage::Ram;
+    if (visitRows([&](int i) { return exportRow(i, storage); }))
         endOfRun();
 }
 
 TransferRun::Step TransferRun::compareRow(int i)
 {
     const ParameterStore &s = m_p.store;
-    const Transaction &t = m_p.comm.transaction();
     return withRetries(i, m_report.errorLines, [&](QString *reason) {
-        const quint32 word = exchange(i, QString(), 'R');
-        if (t.CommErr) {
-            *reason = Frames::lineErrorText(t.lastError);
+        const Transaction::Result r = read(i);
+        if (!r.ok()) {
+            *reason = Frames::lineErrorText(r.error);
             return Try::Failed;
         }
-        const QString drive = importText(word, i);
+        const QString drive = importText(r.value, i);
         const QString table = normalised(s.val(i, Val::Value));
         // The row at the display limit is shown in the table, so its difference counts too.
         const bool visible = i <= s.displayLimit || s.maintenance;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "comm/frames.h"
+#include "comm/transaction.h"
 #include "transfer/resultreport.h"
 #include "transfer/transferparts.h"
 
@@ -112,7 +112,7 @@ private:
     // that stays failed is recorded in errorList.
     Step withRetries(int i, QStringList &errorList, const std::function<Try(QString *reason)> &attempt);
     Step importRow(int i, std::vector<QString> &values);
-    Step exportRow(int i, char eepromCommand);
+    Step exportRow(int i, Transaction::Storage storage);
     Step compareRow(int i);
     void commitImport(const std::vector<QString> &values);
     void fixUpQrb9();
@@ -120,7 +120,7 @@ private:
     void endOfComparison();
     void autoSave();
 
-    quint32 exchange(int index, const QString &data, char command);
+    Transaction::Result read(int index);
     Decision ask(const QString &text);
     Decision askFailure(int i);
     Decision askDifference(int i);

@@ -79,7 +79,7 @@ void TestCommLine::init()
     // The shipped data, but settings of our own: the build's file is the user's.
     m_env.state.settings.load(m_tmp.filePath(QStringLiteral("DXK740R.ini")));
     m_tr = std::make_unique<Transaction>(m_link, m_clock, m_env.store);
-    m_tr->CommTimeout = 300;
+    m_tr->timeoutMs = 300;
 }
 
 void TestCommLine::everyLineSetting_data()
@@ -103,14 +103,15 @@ void TestCommLine::everyLineSetting()
     QVERIFY2(m_drive->start(), qPrintable(m_drive->errorString()));
     QVERIFY2(m_link.open(m_drive->slavePath(), line(baud, parity)), qPrintable(m_link.errorString()));
     m_tr->protocol = modbus ? Frames::Protocol::Modbus : Frames::Protocol::Morvane;
-    m_tr->frameGap = CommSettings::frameGapOf(baud);
+    m_tr->frameGapMs = CommSettings::frameGapOf(baud);
     const int fb07 = m_env.store.indexOfComNo(QStringLiteral("FB07"));
-    QCOMPARE(m_tr->Exchange(fb07, QString(), 'R'), 21u);
-    QVERIFY(!m_tr->CommErr);
+    const Transaction::Result r = m_tr->read(fb07);
+    QVERIFY(r.ok());
+    QCOMPARE(r.value, 21u);
     const int acc = m_env.store.indexOfComNo(QStringLiteral("0009"));
-    QCOMPARE(m_tr->Exchange(acc, QStringLiteral("123"), 'W'), 123u);
+    QCOMPARE(m_tr->write(acc, 123, Transaction::Storage::Eeprom).value, 123u);
     QCOMPARE(m_drive->eepromValue(QStringLiteral("0009")).value_or(-1), 123);
-    QCOMPARE(m_tr->Exchange(acc, QString(), 'R'), 123u);
+    QCOMPARE(m_tr->read(acc).value, 123u);
 }
 
 void TestCommLine::otherLineSettingsGetNoReply_data()
@@ -133,10 +134,9 @@ void TestCommLine::otherLineSettingsGetNoReply()
     m_drive = std::make_unique<VirtualDrive>(driveConfig(driveBaud, driveParity, VirtualDrive::Protocol::Auto));
     QVERIFY(m_drive->start());
     QVERIFY(m_link.open(m_drive->slavePath(), line(ourBaud, ourParity)));
-    m_tr->CommTimeout = 100;
-    m_tr->Exchange(m_env.store.indexOfComNo(QStringLiteral("FB07")), QString(), 'R');
-    QVERIFY(m_tr->CommErr);
-    QCOMPARE(int(m_tr->lastError), int(Frames::LineError::Timeout));
+    m_tr->timeoutMs = 100;
+    const Transaction::Result r = m_tr->read(m_env.store.indexOfComNo(QStringLiteral("FB07")));
+    QCOMPARE(int(r.error), int(Frames::LineError::Timeout));
 }
 
 void TestCommLine::faults_data()
@@ -163,7 +163,7 @@ void TestCommLine::faults()
     QVERIFY(m_drive->start());
     QVERIFY(m_link.open(m_drive->slavePath(), line(4, 1)));
     m_tr->protocol = modbus ? Frames::Protocol::Modbus : Frames::Protocol::Morvane;
-    m_tr->CommTimeout = 150;
+    m_tr->timeoutMs = 150;
     if (fault == QLatin1String("drop"))
         m_drive->dropReplies(1);
     else if (fault == QLatin1String("corrupt"))
@@ -175,14 +175,15 @@ void TestCommLine::faults()
     else
         m_drive->exceptionReplies(1);
     const int fb07 = m_env.store.indexOfComNo(QStringLiteral("FB07"));
-    QCOMPARE(m_tr->Exchange(fb07, QString(), 'R'), 0u);
-    QVERIFY(m_tr->CommErr);
-    QCOMPARE(int(m_tr->lastError), int(error));
+    const Transaction::Result failed = m_tr->read(fb07);
+    QCOMPARE(failed.value, 0u);
+    QCOMPARE(int(failed.error), int(error));
     // The next exchange is clean again, a late reply of the slow one included.
     if (fault == QLatin1String("slow"))
         QTest::qWait(700);
-    QCOMPARE(m_tr->Exchange(fb07, QString(), 'R'), 21u);
-    QVERIFY(!m_tr->CommErr);
+    const Transaction::Result good = m_tr->read(fb07);
+    QVERIFY(good.ok());
+    QCOMPARE(good.value, 21u);
 }
 
 void TestCommLine::addressing_data()
@@ -212,15 +213,15 @@ void TestCommLine::addressing()
     QVERIFY(m_drive->start());
     QVERIFY(m_link.open(m_drive->slavePath(), line(4, 1)));
     m_tr->protocol = modbus ? Frames::Protocol::Modbus : Frames::Protocol::Morvane;
-    m_tr->AppendNo = setNumber;
-    m_tr->Douhou = broadcast;
-    m_tr->IdNmb = number;
-    m_tr->CommTimeout = 300;
+    m_tr->addressed = setNumber;
+    m_tr->broadcast = broadcast;
+    m_tr->driveNumber = number;
+    m_tr->timeoutMs = 300;
     const int fb05 = m_env.store.indexOfComNo(QStringLiteral("FB05"));
-    const quint32 v = m_tr->Exchange(fb05, QString(), 'R');
-    QCOMPARE(!m_tr->CommErr, answered);
+    const Transaction::Result r = m_tr->read(fb05);
+    QCOMPARE(r.ok(), answered);
     if (answered)
-        QCOMPARE(v, 1u);
+        QCOMPARE(r.value, 1u);
 }
 
 void TestCommLine::connectionCheck()
@@ -234,8 +235,7 @@ void TestCommLine::connectionCheck()
     setup.settings.portIndex = int(setup.ports().indexOf(m_drive->slavePath()));
     QVERIFY(setup.settings.portIndex >= 0);
     QSignalSpy changed(&setup, &CommSetup::commandsChanged);
-    QVERIFY2(setup.checkConnection(), qPrintable(m_env.prompter.texts().join(u'|') + u' '
-                                                  + Frames::lineErrorText(setup.transaction().lastError)));
+    QVERIFY2(setup.checkConnection(), qPrintable(m_env.prompter.texts().join(u'|')));
     QVERIFY(setup.transferCommandsEnabled());
     QVERIFY(setup.keypadCommandsEnabled());
     QVERIFY(setup.infoCommandEnabled());

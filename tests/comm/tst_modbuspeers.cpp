@@ -126,14 +126,14 @@ void TestModbusPeers::init()
     m_link = std::make_unique<TtySerialLink>();
     m_tr = std::make_unique<Transaction>(*m_link, m_clock, m_store);
     m_tr->protocol = Frames::Protocol::Modbus;
-    m_tr->CommTimeout = 1000;
-    m_tr->frameGap = 2;
+    m_tr->timeoutMs = 1000;
+    m_tr->frameGapMs = 2;
 }
 
 void TestModbusPeers::configure(int unit)
 {
-    m_tr->AppendNo = unit != 251;
-    m_tr->IdNmb = unit == 251 ? 0 : unit;
+    m_tr->addressed = unit != 251;
+    m_tr->driveNumber = unit == 251 ? 0 : unit;
 }
 
 void TestModbusPeers::libmodbus_data()
@@ -154,16 +154,19 @@ void TestModbusPeers::libmodbus()
     QVERIFY2(m_link->open(peer.slavePath(), line), qPrintable(m_link->errorString()));
     configure(unit);
 
-    QCOMPARE(m_tr->Exchange(2, QString(), 'R'), 21u);
-    QVERIFY(!m_tr->CommErr);
-    QCOMPARE(m_tr->Exchange(1, QString(), 'R'), 6000u);
-    QCOMPARE(m_tr->Exchange(1, QStringLiteral("4550"), 'P'), 4550u);
-    QVERIFY(!m_tr->CommErr);
+    const Transaction::Result type = m_tr->read(2);
+    QVERIFY(type.ok());
+    QCOMPARE(type.value, 21u);
+    QCOMPARE(m_tr->read(1).value, 6000u);
+    const Transaction::Result written = m_tr->write(1, 4550, Transaction::Storage::Ram);
+    QVERIFY(written.ok());
+    QCOMPARE(written.value, 4550u);
     QCOMPARE(peer.reg(0x0010), quint16(4550));
-    QCOMPARE(m_tr->Exchange(1, QStringLiteral("-1"), 'W'), 0xFFFFu);
+    QCOMPARE(m_tr->write(1, -1, Transaction::Storage::Eeprom).value, 0xFFFFu);
     QCOMPARE(peer.reg(0x0010), quint16(0xFFFF));
-    QCOMPARE(m_tr->ExchangeByNumber(QStringLiteral("FB07"), QString(), true, 'R'), 21u);
-    QVERIFY(!m_tr->CommErr);
+    const Transaction::Result fixed = m_tr->readFixed(QStringLiteral("FB07"), Frames::Protocol::Modbus);
+    QVERIFY(fixed.ok());
+    QCOMPARE(fixed.value, 21u);
     QCOMPARE(peer.frames.load(), 5);
 }
 
@@ -213,18 +216,19 @@ void TestModbusPeers::pymodbus()
     QVERIFY2(m_link->open(b, line), qPrintable(m_link->errorString()));
     configure(unit);
     // The server answers once it is up; give it a few seconds.
-    quint32 type = 0;
+    Transaction::Result type;
     for (int attempt = 0; attempt < 30; ++attempt) {
-        type = m_tr->Exchange(2, QString(), 'R');
-        if (!m_tr->CommErr)
+        type = m_tr->read(2);
+        if (type.ok())
             break;
     }
-    QVERIFY2(!m_tr->CommErr, qPrintable(QString::fromLocal8Bit(server.readAllStandardError())));
-    QCOMPARE(type, 21u);
-    QCOMPARE(m_tr->Exchange(1, QString(), 'R'), 6000u);
-    QCOMPARE(m_tr->Exchange(1, QStringLiteral("4550"), 'P'), 4550u);
-    QVERIFY(!m_tr->CommErr);
-    QCOMPARE(m_tr->Exchange(1, QString(), 'R'), 4550u);
+    QVERIFY2(type.ok(), qPrintable(QString::fromLocal8Bit(server.readAllStandardError())));
+    QCOMPARE(type.value, 21u);
+    QCOMPARE(m_tr->read(1).value, 6000u);
+    const Transaction::Result written = m_tr->write(1, 4550, Transaction::Storage::Ram);
+    QVERIFY(written.ok());
+    QCOMPARE(written.value, 4550u);
+    QCOMPARE(m_tr->read(1).value, 4550u);
     m_link->close();
     server.kill();
     server.waitForFinished(5000);

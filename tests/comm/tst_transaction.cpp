@@ -125,7 +125,7 @@ private Q_SLOTS:
     void replyInPieces();
     void modbusExceptionEndsTheWait();
     void modbusQuietTime();
-    void omitLeaderOnce();
+    void omitLeader();
     void blockRead();
     void writes_data();
     void writes();
@@ -145,7 +145,7 @@ void TestTransaction::init()
     m_clock = std::make_unique<FakeClock>();
     m_link = std::make_unique<FakeLink>(*m_clock);
     m_tr = std::make_unique<Transaction>(*m_link, *m_clock, m_store);
-    m_tr->CommTimeout = 200;
+    m_tr->timeoutMs = 200;
 }
 
 void TestTransaction::timeoutBoundary_data()
@@ -165,12 +165,12 @@ void TestTransaction::timeoutBoundary()
         return QList<FakeLink::Piece>{{after, withSum(QByteArray::fromHex("2f52fb070015"))}};
     };
     const qint64 start = m_clock->now;
-    const quint32 v = m_tr->Exchange(1, QString(), 'R');
-    QCOMPARE(m_tr->CommErr, !accepted);
-    QCOMPARE(v, accepted ? 21u : 0u);
+    const Transaction::Result r = m_tr->read(1);
+    QCOMPARE(r.ok(), accepted);
+    QCOMPARE(r.value, accepted ? 21u : 0u);
     QCOMPARE(m_link->written.first().toHex(), QByteArray("2f52fb0783"));
     if (!accepted) {
-        QCOMPARE(int(m_tr->lastError), int(Frames::LineError::Timeout));
+        QCOMPARE(int(r.error), int(Frames::LineError::Timeout));
         QCOMPARE(m_clock->now - start, qint64(201)); // gave up right after the limit
     }
 }
@@ -181,8 +181,9 @@ void TestTransaction::replyInPieces()
         const QByteArray r = withSum(QByteArray::fromHex("2f52fb070015"));
         return QList<FakeLink::Piece>{{10, r.left(2)}, {50, r.mid(2, 3)}, {190, r.mid(5)}};
     };
-    QCOMPARE(m_tr->Exchange(1, QString(), 'R'), 21u);
-    QVERIFY(!m_tr->CommErr);
+    const Transaction::Result r = m_tr->read(1);
+    QVERIFY(r.ok());
+    QCOMPARE(r.value, 21u);
     QCOMPARE(m_link->rts, QList<bool>({true, false}));
 }
 
@@ -193,52 +194,49 @@ void TestTransaction::modbusExceptionEndsTheWait()
         return QList<FakeLink::Piece>{{5, withCrc(QByteArray::fromHex("fb8302"))}};
     };
     const qint64 start = m_clock->now;
-    QCOMPARE(m_tr->Exchange(1, QString(), 'R'), 0u);
-    QVERIFY(m_tr->CommErr);
-    QCOMPARE(int(m_tr->lastError), int(Frames::LineError::Exception));
-    QVERIFY(m_clock->now - start < m_tr->CommTimeout);
+    const Transaction::Result r = m_tr->read(1);
+    QCOMPARE(r.value, 0u);
+    QCOMPARE(int(r.error), int(Frames::LineError::Exception));
+    QVERIFY(m_clock->now - start < m_tr->timeoutMs);
 }
 
 void TestTransaction::modbusQuietTime()
 {
     m_tr->protocol = Frames::Protocol::Modbus;
-    m_tr->frameGap = 6;
+    m_tr->frameGapMs = 6;
     m_link->answer = [&](const QByteArray &) {
         return QList<FakeLink::Piece>{{1, withCrc(QByteArray::fromHex("fb03020015"))}};
     };
-    QCOMPARE(m_tr->Exchange(1, QString(), 'R'), 21u);
+    QCOMPARE(m_tr->read(1).value, 21u);
     QVERIFY(m_clock->sleeps.isEmpty());
     // The next request comes only after more than frameGap ms of silence.
     m_clock->now += 2;
-    m_tr->Exchange(1, QString(), 'R');
+    m_tr->read(1);
     QCOMPARE(m_clock->sleeps, QList<int>{5});
     QCOMPARE(m_link->written.size(), 2);
     // Time spent elsewhere counts.
     m_clock->now += 50;
-    m_tr->Exchange(1, QString(), 'R');
+    m_tr->read(1);
     QCOMPARE(m_clock->sleeps, QList<int>{5});
     m_tr->protocol = Frames::Protocol::Morvane;
     m_link->answer = [&](const QByteArray &) {
         return QList<FakeLink::Piece>{{1, withSum(QByteArray::fromHex("2f52fb070015"))}};
     };
     m_clock->now += 50;
-    m_tr->Exchange(1, QString(), 'R');
-    m_tr->Exchange(1, QString(), 'R');
+    m_tr->read(1);
+    m_tr->read(1);
     QCOMPARE(m_clock->sleeps, QList<int>{5}); // none for MORVANE
 }
 
-void TestTransaction::omitLeaderOnce()
+void TestTransaction::omitLeader()
 {
-    m_tr->OmitLeader = true;
-    m_tr->ExchangeByNumber(QStringLiteral("0000"), QString(), false, 'R');
-    m_tr->ExchangeByNumber(QStringLiteral("0000"), QString(), false, 'R');
-    // The flag is for ExchangeByNumber only: Exchange never drops the start.
-    m_tr->OmitLeader = true;
-    m_tr->Exchange(0, QString(), 'R');
+    m_tr->readFixed(QStringLiteral("0000"), Frames::Protocol::Morvane, true);
+    m_tr->readFixed(QStringLiteral("0000"), Frames::Protocol::Morvane);
+    // Only the probe's fixed reads drop the start; a read of the table never does.
+    m_tr->read(0);
     QCOMPARE(m_link->written.value(0).toHex(), QByteArray("52000052"));
     QCOMPARE(m_link->written.value(1).toHex(), QByteArray("2f52000081"));
     QCOMPARE(m_link->written.value(2).toHex(), QByteArray("2f52000081"));
-    QVERIFY(m_tr->OmitLeader);
 }
 
 void TestTransaction::blockRead()
@@ -246,73 +244,70 @@ void TestTransaction::blockRead()
     QByteArray block = QByteArray::fromHex("2f52fc10") + QByteArray(10, '\x07');
     block.append(char(0x00)); // wrong sum: accepted for the display block
     m_link->answer = [&](const QByteArray &) { return QList<FakeLink::Piece>{{3, block}}; };
-    QCOMPARE(m_tr->Exchange(3, QString(), 'R'), 0x0707u);
-    QVERIFY(m_tr->BlockRead);
-    QVERIFY(!m_tr->CommErr);
-    m_link->answer = nullptr;
-    m_tr->Exchange(1, QString(), 'R');
-    QVERIFY(!m_tr->BlockRead);
+    const Transaction::Result r = m_tr->read(3);
+    QVERIFY(r.ok());
+    QCOMPARE(r.value, 0x0707u);
 }
 
 void TestTransaction::writes_data()
 {
     QTest::addColumn<int>("index");
-    QTest::addColumn<QString>("data");
-    QTest::addColumn<QByteArray>("frame"); // without the sum; empty: nothing sent
-    QTest::newRow("16-bit") << 1 << "743" << QByteArray("2f50fb0702e7");
-    QTest::newRow("hexadecimal text") << 1 << "0x0000" << QByteArray("2f50fb070000");
-    QTest::newRow("negative") << 1 << "-1" << QByteArray("2f50fb07ffff");
-    QTest::newRow("32-bit") << 2 << "100000" << QByteArray("2f4c5001000001 86a0");
-    QTest::newRow("not a number") << 1 << "Error." << QByteArray();
+    QTest::addColumn<qint64>("value");
+    QTest::addColumn<bool>("eeprom");
+    QTest::addColumn<QByteArray>("frame"); // without the sum
+    QTest::newRow("16-bit") << 1 << qint64(743) << false << QByteArray("2f50fb0702e7");
+    QTest::newRow("to EEPROM") << 1 << qint64(743) << true << QByteArray("2f57fb0702e7");
+    QTest::newRow("zero") << 1 << qint64(0) << false << QByteArray("2f50fb070000");
+    QTest::newRow("negative") << 1 << qint64(-1) << false << QByteArray("2f50fb07ffff");
+    QTest::newRow("32-bit") << 2 << qint64(100000) << false << QByteArray("2f4c5001000001 86a0");
 }
 
 void TestTransaction::writes()
 {
     QFETCH(int, index);
-    QFETCH(QString, data);
+    QFETCH(qint64, value);
+    QFETCH(bool, eeprom);
     QFETCH(QByteArray, frame);
     m_link->answer = [&](const QByteArray &request) {
         return QList<FakeLink::Piece>{{1, request}}; // a MORVANE write reply echoes the request
     };
-    m_tr->Exchange(index, data, 'P');
-    if (frame.isEmpty()) {
-        QVERIFY(m_link->written.isEmpty());
-        QCOMPARE(int(m_tr->lastError), int(Frames::LineError::BadData));
-        return;
-    }
-    QVERIFY(!m_tr->CommErr);
+    const Transaction::Result r = m_tr->write(index, value, eeprom ? Transaction::Storage::Eeprom : Transaction::Storage::Ram);
+    QVERIFY(r.ok());
     QCOMPARE(m_link->written.first().toHex(), withSum(QByteArray::fromHex(frame)).toHex());
 }
 
 void TestTransaction::closedPortAndMissingParameter()
 {
     m_link->opened = false;
-    m_tr->Exchange(0, QString(), 'R');
-    QVERIFY(m_tr->CommErr);
-    QCOMPARE(int(m_tr->lastError), int(Frames::LineError::NotOpen));
+    QCOMPARE(int(m_tr->read(0).error), int(Frames::LineError::NotOpen));
     m_link->opened = true;
-    m_tr->Exchange(-1, QString(), 'R');
-    QVERIFY(m_tr->CommErr);
+    QVERIFY(!m_tr->read(-1).ok());
+    QVERIFY(!m_tr->write(-1, 1, Transaction::Storage::Ram).ok());
     QVERIFY(m_link->written.isEmpty());
 }
 
 void TestTransaction::lineIndicator()
 {
     QList<Transaction::LineState> states;
-    connect(m_tr.get(), &Transaction::lineStateChanged, this, [&](Transaction::LineState s) { states << s; });
+    QList<Frames::LineError> reasons;
+    connect(m_tr.get(), &Transaction::lineStateChanged, this, [&](Transaction::LineState s, Frames::LineError e) {
+        states << s;
+        reasons << e;
+    });
     m_link->answer = [&](const QByteArray &) {
         return QList<FakeLink::Piece>{{1, withSum(QByteArray::fromHex("2f52fb070015"))}};
     };
-    m_tr->Exchange(1, QString(), 'R');
+    m_tr->read(1);
     QCOMPARE(m_tr->lineState(), Transaction::LineState::Busy);
     QTRY_COMPARE_WITH_TIMEOUT(m_tr->lineState(), Transaction::LineState::Idle, 5000);
     m_link->answer = nullptr; // no reply: error, and it stays
-    m_tr->Exchange(1, QString(), 'R');
+    m_tr->read(1);
     QCOMPARE(m_tr->lineState(), Transaction::LineState::Error);
     QTest::qWait(Transaction::IdleAfterMs + 100);
     QCOMPARE(m_tr->lineState(), Transaction::LineState::Error);
     QCOMPARE(states, QList<Transaction::LineState>({Transaction::LineState::Busy, Transaction::LineState::Idle,
                                                     Transaction::LineState::Busy, Transaction::LineState::Error}));
+    QCOMPARE(reasons.last(), Frames::LineError::Timeout);
 }
 
 QTEST_GUILESS_MAIN(TestTransaction)

@@ -217,7 +217,7 @@ void TestCommSetupDialog::cancelRestoresAndStillWrites()
     QCOMPARE(s.readInteger(QStringLiteral("Comms"), QStringLiteral("Baudrate"), -1), 3);
     QCOMPARE(s.readBool(QStringLiteral("Comms"), QStringLiteral("Douhou"), true), false);
     QCOMPARE(s.readInteger(QStringLiteral("Comms"), QStringLiteral("ID"), -1), 7);
-    QCOMPARE(m_setup->transaction().frameGap, 3);
+    QCOMPARE(m_setup->transaction().frameGapMs, 3);
 }
 
 void TestCommSetupDialog::okWritesTheKeys()
@@ -235,9 +235,9 @@ void TestCommSetupDialog::okWritesTheKeys()
     QCOMPARE(s.readInteger(QStringLiteral("Comms"), QStringLiteral("Commport"), -1), 1);
     QCOMPARE(s.readInteger(QStringLiteral("Comms"), QStringLiteral("ID"), -1), 12);
     QCOMPARE(s.readBool(QStringLiteral("Comms"), QStringLiteral("AppendNo"), false), true);
-    QCOMPARE(m_setup->transaction().frameGap, 24);
-    QCOMPARE(m_setup->transaction().IdNmb, 12);
-    QVERIFY(m_setup->transaction().AppendNo);
+    QCOMPARE(m_setup->transaction().frameGapMs, 24);
+    QCOMPARE(m_setup->transaction().driveNumber, 12);
+    QVERIFY(m_setup->transaction().addressed);
     QVERIFY(m_env->prompter.shown().isEmpty());
 }
 

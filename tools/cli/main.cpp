@@ -31,6 +31,15 @@ void out(const QString &line)
 }
 
 // A value of the drive as the store would keep it.
+// A value as typed: decimal, or "0x" and hexadecimal digits.
+qint64 parseRawValue(const QString &text, bool *ok)
+{
+    const QString v = text.trimmed();
+    if (v.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        return v.mid(2).toLongLong(ok, 16);
+    return v.toLongLong(ok, 10);
+}
+
 QString rawText(CliSession &s, int index, quint32 word)
 {
     return index >= 0 ? s.conversion->rawFromDrive(word, index) : QString::number(word & 0xFFFFu);
@@ -55,13 +64,13 @@ int cmdRead(CliSession &s, const QCommandLineParser &p, const QStringList &args)
     for (const QString &a : args) {
         const QString comNo = a.toUpper();
         const int index = s.store.indexOfComNo(comNo);
-        const quint32 word = index >= 0 ? t.Exchange(index, QString(), 'R') : t.exchangeNumber(comNo, 2, QString(), 'R');
-        if (t.CommErr) {
-            printError(QStringLiteral("%1: %2").arg(comNo, Frames::lineErrorText(t.lastError)));
+        const Transaction::Result r = index >= 0 ? t.read(index) : t.readNumber(comNo);
+        if (!r.ok()) {
+            printError(QStringLiteral("%1: %2").arg(comNo, Frames::lineErrorText(r.error)));
             status = CliCommError;
             continue;
         }
-        out(comNo + u'=' + rawText(s, index, word));
+        out(comNo + u'=' + rawText(s, index, r.value));
     }
     return status;
 }
@@ -74,7 +83,7 @@ int cmdWrite(CliSession &s, const QCommandLineParser &p, const QStringList &args
     }
     const QString comNo = args.at(0).toUpper();
     bool ok = false;
-    const qint64 value = Transaction::parseData(args.at(1), &ok);
+    const qint64 value = parseRawValue(args.at(1), &ok);
     const int index = s.store.indexOfComNo(comNo);
     const bool wide = index >= 0 && s.store.is32Bit(index);
     const qint64 lowest = wide ? -2147483648LL : -32768;
@@ -86,19 +95,20 @@ int cmdWrite(CliSession &s, const QCommandLineParser &p, const QStringList &args
     if (!s.openLine(p))
         return CliCommError;
     Transaction &t = s.comm->transaction();
-    const char command = p.isSet(QStringLiteral("eeprom")) ? 'W' : 'P';
-    const QString text = QString::number(value);
-    const quint32 echo = index >= 0 ? t.Exchange(index, text, command) : t.exchangeNumber(comNo, 2, text, command);
-    if (t.CommErr) {
-        printError(QStringLiteral("%1: %2").arg(comNo, Frames::lineErrorText(t.lastError)));
+    const Transaction::Storage storage =
+        p.isSet(QStringLiteral("eeprom")) ? Transaction::Storage::Eeprom : Transaction::Storage::Ram;
+    const Transaction::Result r = index >= 0 ? t.write(index, value, storage) : t.writeNumber(comNo, value, storage);
+    if (!r.ok()) {
+        printError(QStringLiteral("%1: %2").arg(comNo, Frames::lineErrorText(r.error)));
         return CliCommError;
     }
+    const quint32 echo = r.value;
     const QString echoed = rawText(s, index, echo);
     out(comNo + u'=' + echoed);
     // The drive's echo must be the value written; anything else was refused.
     const quint32 mask = wide && s.comm->settings.protocol == 0 ? 0xFFFFFFFFu : 0xFFFFu;
     if ((quint32(value) & mask) != (echo & mask)) {
-        printError(QStringLiteral("%1: the drive answered %2 instead of %3.").arg(comNo, echoed, text));
+        printError(QStringLiteral("%1: the drive answered %2 instead of %3.").arg(comNo, echoed, QString::number(value)));
         return CliCommError;
     }
     return CliOk;
