@@ -12,16 +12,16 @@ class Settings;
 // window shows.
 struct CommSettings
 {
-    int protocol = 0;    // "Prtocol": 0 MORVANE Inverter, 1 MODBUS-RTU
-    int baudIndex = 3;   // "Baudrate": 1200, 2400, 4800, 9600, 19200, 38400
-    int portIndex = 0;    // "Commport": index into the detected ports
-    int parityIndex = 1; // "Parity": none, even, odd
-    int stopIndex = 0;   // "Stopbits": 1, 1.5, 2
-    int sizeIndex = 1;   // "Bytesize": 7, 8
-    int driveNumber = 0;          // "ID": inverter number 0..63
+    int protocol = 0;       // "Prtocol": 0 MORVANE Inverter, 1 MODBUS-RTU
+    int baudIndex = 3;      // "Baudrate": 1200, 2400, 4800, 9600, 19200, 38400
+    int portIndex = 0;      // "Commport": index into the detected ports
+    int parityIndex = 1;    // "Parity": none, even, odd
+    int stopIndex = 0;      // "Stopbits": 1, 1.5, 2
+    int sizeIndex = 1;      // "Bytesize": 7, 8
+    int driveNumber = 0;    // "ID": inverter number 0..63
     bool addressed = false; // "AppendNo": frames carry the number
-    bool broadcast = false;   // "Douhou": frames carry the broadcast address
-    int timeoutMs = 200;       // "Delay": response time-out in ms (CommTimeout)
+    bool broadcast = false; // "Douhou": frames carry the broadcast address
+    int timeoutMs = 200;    // "Delay": response time-out in ms
     // "Ports": extra device paths or glob patterns, separated by ";", that
     // the port detection lists after the machine's own serial ports
     // (pseudo-terminals, serial device servers, fixed by-id names).

@@ -14,7 +14,7 @@
 
 AboutDialog::AboutDialog(const AppState &state, const Language &language, QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("TVersion"));
+    setObjectName(QStringLiteral("AboutDialog"));
     const QString about = QStringLiteral("About");
     setWindowTitle(language.text(about, QStringLiteral("Form"), QStringLiteral("About DXK740R")));
     auto *layout = new QVBoxLayout(this);

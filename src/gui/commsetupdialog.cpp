@@ -47,7 +47,7 @@ void paint(std::initializer_list<QWidget *> widgets, bool changed)
 CommSetupDialog::CommSetupDialog(CommSetup &setup, Language &language, Prompter &prompter, QWidget *parent)
     : QDialog(parent), m_setup(setup), m_lang(language), m_prompter(prompter)
 {
-    setObjectName(QStringLiteral("TRSset"));
+    setObjectName(QStringLiteral("CommSetupDialog"));
     setModal(true);
     auto *layout = new QVBoxLayout(this);
 

@@ -86,7 +86,7 @@ MainWindow::MainWindow(AppState &state, Language &language, Startup &startup, Co
     : QMainWindow(parent), m_state(state), m_lang(language), m_startup(startup), m_comm(comm), m_commDialog(rsset),
       m_optionsDialog(options), m_files(files), m_store(store), m_table(table)
 {
-    setObjectName(QStringLiteral("TMain"));
+    setObjectName(QStringLiteral("MainWindow"));
     buildMenus();
     buildToolBar();
 
@@ -95,7 +95,7 @@ MainWindow::MainWindow(AppState &state, Language &language, Startup &startup, Co
         m_lineError = reason;
         showLineState(s);
         // Busy must be seen at once, even inside a long run.
-        m_toolBline->repaint();
+        m_lineIndicator->repaint();
     });
     connect(&m_comm, &CommSetup::commandsChanged, this, &MainWindow::refreshLineCommands);
     connect(&m_table, &ParameterTableModel::commandsChanged, this, &MainWindow::refreshTableCommands);
@@ -241,12 +241,12 @@ void MainWindow::buildToolBar()
     m_toolBar->setMovable(false);
     m_toolBar->setFloatable(false);
     m_toolBar->setIconSize(QSize(20, 20));
-    m_toolBline = new QToolButton(m_toolBar);
-    m_toolBline->setObjectName(QStringLiteral("ToolBline"));
-    m_toolBline->setAutoRaise(true);
-    m_toolBline->setIconSize(QSize(20, 20));
-    connect(m_toolBline, &QToolButton::clicked, this, &MainWindow::checkLine);
-    m_toolBar->addWidget(m_toolBline);
+    m_lineIndicator = new QToolButton(m_toolBar);
+    m_lineIndicator->setObjectName(QStringLiteral("ToolBline"));
+    m_lineIndicator->setAutoRaise(true);
+    m_lineIndicator->setIconSize(QSize(20, 20));
+    connect(m_lineIndicator, &QToolButton::clicked, this, &MainWindow::checkLine);
+    m_toolBar->addWidget(m_lineIndicator);
     const QList<QStringList> groups = {
         {"ParaMakeNew", "ParaOpen", "ParaSaveOverWrite", "ParaSaveChangeName"},
         {"PrintSetup", "Print"},
@@ -280,12 +280,12 @@ QList<QAction *> MainWindow::tableMenuActions() const
 
 void MainWindow::showLineState(Transaction::LineState s)
 {
-    m_toolBline->setIcon(lineIcon(s));
+    m_lineIndicator->setIcon(lineIcon(s));
     QString tip = m_lang.text(QStringLiteral("Main"), QStringLiteral("ToolB1"), QStringLiteral("Communication Check"));
     if (s == Transaction::LineState::Error && m_lineError != Frames::LineError::None)
         tip += QStringLiteral("\n") + Frames::lineErrorText(m_lineError);
-    m_toolBline->setToolTip(tip);
-    m_toolBline->setProperty("lineState", int(s));
+    m_lineIndicator->setToolTip(tip);
+    m_lineIndicator->setProperty("lineState", int(s));
 }
 
 void MainWindow::refreshTableCommands()
@@ -312,7 +312,7 @@ void MainWindow::refreshLineCommands()
         action(name)->setEnabled(idle);
     action(QStringLiteral("ParaSaveOverWrite"))->setEnabled(idle && m_files.saveEnabled());
     action(QStringLiteral("ParaSaveChangeName"))->setEnabled(idle);
-    m_toolBline->setEnabled(idle);
+    m_lineIndicator->setEnabled(idle);
 }
 
 void MainWindow::refreshHelpCommand()
@@ -573,7 +573,7 @@ void MainWindow::showCommSetup()
 
 void MainWindow::checkLine()
 {
-    if (!m_toolBline->isEnabled() || m_state.running)
+    if (!m_lineIndicator->isEnabled() || m_state.running)
         return;
     if (m_comm.checkConnection())
         return;

@@ -107,7 +107,7 @@ private:
     QHash<QString, QAction *> m_actions;
     QList<QMenu *> m_menus;
     QToolBar *m_toolBar = nullptr;
-    QToolButton *m_toolBline = nullptr;
+    QToolButton *m_lineIndicator = nullptr;
     ParameterTableWindow *m_tableWindow = nullptr;
     TransferCommands *m_transfers = nullptr;
     bool m_canUndo = false;

@@ -146,7 +146,7 @@ OptionsDialog::OptionsDialog(EnvironmentOptions &options, Language &language, Pr
                        ParameterStore &store, QWidget *parent)
     : QDialog(parent), m_options(options), m_lang(language), m_prompter(prompter), m_state(state), m_store(store)
 {
-    setObjectName(QStringLiteral("TDXKOption"));
+    setObjectName(QStringLiteral("OptionsDialog"));
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("PageControl1"));
     const char *pageNames[] = {"TabSheet1", "TabSheet2", "TabSheet3", "TabSheet4"};
@@ -318,10 +318,10 @@ void OptionsDialog::buildMonitorPage(QWidget *page)
     fieldRow(Field::SamplingTime, 20);
     g->addWidget(makeCheck(Check::MonitorRunStop, page), row, 1);
     auto *keys = new QHBoxLayout;
-    m_labelA1 = makeLabel("LabelA1", page);
-    m_labelA2 = makeLabel("LabelA2", page);
-    keys->addWidget(m_labelA1);
-    keys->addWidget(m_labelA2);
+    m_runKeyLabel = makeLabel("LabelA1", page);
+    m_stopKeyLabel = makeLabel("LabelA2", page);
+    keys->addWidget(m_runKeyLabel);
+    keys->addWidget(m_stopKeyLabel);
     keys->addStretch();
     g->addLayout(keys, row++, 2, 1, 2);
     for (Check c : {Check::ShowAlarm, Check::ShowTrip, Check::ShowTripData, Check::KeepMonitorSetup})
@@ -524,8 +524,8 @@ void OptionsDialog::applyControlStates()
         if (QLabel *label = m_fieldLabels[size_t(f)])
             label->setEnabled(on);
     }
-    m_labelA1->setVisible(s.runStopKeysVisible);
-    m_labelA2->setVisible(s.runStopKeysVisible);
+    m_runKeyLabel->setVisible(s.runStopKeysVisible);
+    m_stopKeyLabel->setVisible(s.runStopKeysVisible);
     if (!s.mastersPage && m_pages->currentIndex() == MastersPage)
         m_pages->setCurrentIndex(0);
     m_pages->setTabVisible(MastersPage, s.mastersPage);

@@ -94,7 +94,7 @@ private:
     std::array<QLabel *, EnvironmentOptions::FieldCount> m_fieldLabels{};
     std::array<QFrame *, EnvironmentOptions::ColorCount> m_samples{};
     std::array<QLabel *, EnvironmentOptions::ColorCount> m_colorLabels{};
-    QLabel *m_labelA1 = nullptr;
-    QLabel *m_labelA2 = nullptr;
+    QLabel *m_runKeyLabel = nullptr;
+    QLabel *m_stopKeyLabel = nullptr;
     bool m_checking = false;
 };

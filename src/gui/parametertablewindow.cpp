@@ -165,7 +165,7 @@ ParameterTableWindow::ParameterTableWindow(AppState &state, Language &language, 
     : QWidget(parent, Qt::Window), m_state(state), m_lang(language), m_prompter(prompter), m_store(store),
       m_conv(conversion), m_model(model), m_options(options)
 {
-    setObjectName(QStringLiteral("TParameter"));
+    setObjectName(QStringLiteral("ParameterTableWindow"));
     setWindowTitle(m_lang.text(QStringLiteral("Parameter"), QStringLiteral("Form"),
                                    QStringLiteral("Parameter Table")));
     setAcceptDrops(true);

@@ -17,7 +17,7 @@ ProgressWindow::ProgressWindow(CommSetup &comm, const Language &language, QWidge
       m_bar(new QProgressBar(this)), m_start(new QPushButton(this)), m_cancel(new QPushButton(this)),
       m_ok(new QPushButton(this))
 {
-    setObjectName(QStringLiteral("TWorkBar"));
+    setObjectName(QStringLiteral("ProgressWindow"));
     setModal(true);
     m_start->setObjectName(QStringLiteral("StBtn"));
     m_cancel->setObjectName(QStringLiteral("Button1"));

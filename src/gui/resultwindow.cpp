@@ -26,7 +26,7 @@ ResultWindow::ResultWindow(const ResultReport &report, const Language &language,
       m_dir(dir), m_printEnabled(printEnabled), m_disp(new QPlainTextEdit(this)), m_print(new QPushButton(this)),
       m_save(new QPushButton(this))
 {
-    setObjectName(QStringLiteral("TResultForm1"));
+    setObjectName(QStringLiteral("ResultWindow"));
     m_disp->setObjectName(QStringLiteral("ResultDisp"));
     m_disp->setReadOnly(true);
     m_disp->setLineWrapMode(QPlainTextEdit::NoWrap);

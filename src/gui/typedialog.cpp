@@ -48,7 +48,7 @@ void fill(QComboBox *list, const QStringList &items, int index)
 
 TypeDialog::TypeDialog(TypeSelection &selection, QWidget *parent) : QDialog(parent), m_selection(selection)
 {
-    setObjectName(QStringLiteral("Ttype"));
+    setObjectName(QStringLiteral("TypeDialog"));
     setWindowTitle(QString::fromLatin1(AppState::ProgramName));
     setModal(true);
 
@@ -96,7 +96,7 @@ TypeDialog::TypeDialog(TypeSelection &selection, QWidget *parent) : QDialog(pare
     connect(m_cpu, &QComboBox::currentIndexChanged, this, &TypeDialog::cpuChanged);
     connect(m_form, &QComboBox::currentIndexChanged, this, &TypeDialog::formChanged);
     connect(m_language, &QComboBox::currentIndexChanged, this, &TypeDialog::languageChanged);
-    connect(m_ok, &QPushButton::clicked, this, &TypeDialog::okClick);
+    connect(m_ok, &QPushButton::clicked, this, &TypeDialog::confirm);
     m_selection.onProgress = [this](const QString &text) { showProgress(text); };
 
     syncFromSelection();
@@ -196,7 +196,7 @@ void TypeDialog::languageChanged(int index)
         m_selection.setLanguage(index);
 }
 
-void TypeDialog::okClick()
+void TypeDialog::confirm()
 {
     accept();
 }
@@ -205,5 +205,5 @@ void TypeDialog::reject()
 {
     if (m_creating)
         return;
-    okClick();
+    confirm();
 }

@@ -39,7 +39,7 @@ private:
     void cpuChanged(int index);
     void formChanged(int index);
     void languageChanged(int index);
-    void okClick();
+    void confirm();
     void showProbeOutcome();
 
     TypeSelection &m_selection;

@@ -35,11 +35,11 @@ public:
                     Language &language, Prompter &prompter, const EnvironmentOptions &options,
                     QObject *parent = nullptr);
 
-    // StringGrid1KeyPress: true when the character was taken.
+    // A typed character: true when it was taken.
     bool keyPress(QChar c);
-    // StringGrid1KeyDown; the selection is the one Delete (shipment) acts on.
+    // A key with its own meaning; the selection is the one Delete (shipment) acts on.
     void keyDown(Key key, const Range &selection = {});
-    // StringGrid1Click and StringGrid1ContextPopup: the edit is abandoned and
+    // A click or the pop-up menu on the grid: the edit is abandoned and
     // the top row of the selection becomes the current row.
     void click(int selectionTop);
     // Abandons a running edit: the cell shows its text from before.
