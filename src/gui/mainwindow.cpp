@@ -182,13 +182,13 @@ void MainWindow::buildMenus()
     addCommand(para, {"PopCopy2", "Menu24", "Copy", QKeySequence(Qt::CTRL | Qt::Key_C)});
     para->addSeparator();
     addCommand(para, {"DownLoad", "Menu25", "Parameter Import", {}, "ToolB12", "Parameter Import", "ToolBpr",
-                      &MainWindow::exportTable});
-    addCommand(para, {"UpLoad", "Menu26", "Parameter Export", {}, "ToolB13", "Parameter Export", "ToolBpw",
                       &MainWindow::importTable});
+    addCommand(para, {"UpLoad", "Menu26", "Parameter Export", {}, "ToolB13", "Parameter Export", "ToolBpw",
+                      &MainWindow::exportTable});
     addCommand(para, {"PopDownLoad2", "Menu27", "Selected Parameter Import", QKeySequence(Qt::Key_F3), "ToolB14",
-                      "Selected Parameter Import", "ToolBpsr", &MainWindow::exportSelected});
+                      "Selected Parameter Import", "ToolBpsr", &MainWindow::importSelected});
     addCommand(para, {"PopUpLoad2", "Menu28", "Selected Parameter Export", QKeySequence(Qt::Key_F2), "ToolB15",
-                      "Selected Parameter Export", "ToolBpsw", &MainWindow::importSelected});
+                      "Selected Parameter Export", "ToolBpsw", &MainWindow::exportSelected});
     addCommand(para, {"PopComp", "Menu2j", "Parameter Comparison", {}, "ToolB21", "Parameter Comparison", "ToolBpcp",
                       &MainWindow::compareTable});
     para->addSeparator();
@@ -391,16 +391,16 @@ void MainWindow::setTransferCommands(TransferCommands *transfers, LineGuard *gua
     refreshLineCommands();
 }
 
-void MainWindow::exportTable()
-{
-    if (action(QStringLiteral("DownLoad"))->isEnabled())
-        m_transfers->exportTable();
-}
-
 void MainWindow::importTable()
 {
-    if (action(QStringLiteral("UpLoad"))->isEnabled())
+    if (action(QStringLiteral("DownLoad"))->isEnabled())
         m_transfers->importTable();
+}
+
+void MainWindow::exportTable()
+{
+    if (action(QStringLiteral("UpLoad"))->isEnabled())
+        m_transfers->exportTable();
 }
 
 void MainWindow::compareTable()
@@ -409,21 +409,21 @@ void MainWindow::compareTable()
         m_transfers->compareTable();
 }
 
-void MainWindow::exportSelected()
+void MainWindow::importSelected()
 {
     if (!action(QStringLiteral("PopDownLoad2"))->isEnabled() || !m_tableWindow)
         return;
     m_tableWindow->editor().abandon();
-    m_transfers->exportSelected(m_tableWindow->selection());
+    m_transfers->importSelected(m_tableWindow->selection());
 }
 
-void MainWindow::importSelected()
+void MainWindow::exportSelected()
 {
     if (!action(QStringLiteral("PopUpLoad2"))->isEnabled() || !m_tableWindow)
         return;
     ParameterEditor &editor = m_tableWindow->editor();
     if (!editor.editing() || editor.typedText().isEmpty()) {
-        m_transfers->importSelected(m_tableWindow->selection());
+        m_transfers->exportSelected(m_tableWindow->selection());
         return;
     }
     const auto outcome = m_transfers->exportTypedEntry(

@@ -66,10 +66,10 @@ public:
     void checkLine();
     void showOptions();
     void showAbout();
-    void exportTable();
     void importTable();
-    void exportSelected();
+    void exportTable();
     void importSelected();
+    void exportSelected();
     void compareTable();
     void showParameterTable();
     void showHelpContents();

@@ -25,12 +25,12 @@ TransferCommands::~TransferCommands()
         delete m_progressWindow;
 }
 
-void TransferCommands::exportTable()
+void TransferCommands::importTable()
 {
     runWholeTable(ResultReport::Import);
 }
 
-void TransferCommands::importTable()
+void TransferCommands::exportTable()
 {
     runWholeTable(ResultReport::Export);
 }
@@ -78,7 +78,7 @@ void TransferCommands::runSelected(const std::function<void(SelectedTransfer &)>
     Q_EMIT focusGrid();
 }
 
-void TransferCommands::exportSelected(const ParameterTableModel::Range &selection)
+void TransferCommands::importSelected(const ParameterTableModel::Range &selection)
 {
     runSelected([&](SelectedTransfer &t) { t.importSelected(selection); });
 }
@@ -95,7 +95,7 @@ TransferCommands::exportTypedEntry(const QString &typedText, const QString &orig
     return outcome;
 }
 
-void TransferCommands::importSelected(const ParameterTableModel::Range &selection)
+void TransferCommands::exportSelected(const ParameterTableModel::Range &selection)
 {
     runSelected([&](SelectedTransfer &t) { t.exportSelected(selection); });
 }

@@ -42,11 +42,11 @@ public:
     // window's Print button follows it); default: never.
     std::function<bool()> printEnabled;
 
-    void exportTable();
     void importTable();
+    void exportTable();
     void compareTable();
-    void exportSelected(const ParameterTableModel::Range &selection);
     void importSelected(const ParameterTableModel::Range &selection);
+    void exportSelected(const ParameterTableModel::Range &selection);
     // Selected Parameter Export while a value is being typed in the current
     // row: that value alone. recordUndo records the step where the editor
     // keeps its undo list. nullopt when the command could not start.

@@ -101,7 +101,7 @@ void TestTransferWindows::runsThroughTheWindows()
                 busySeen = busySeen || r.guard.busy();
                 if (extraRequests < 0) {
                     const qsizetype before = r.drive->requestLog().size();
-                    commands.exportTable();
+                    commands.importTable();
                     commands.compareTable();
                     extraRequests = int(r.drive->requestLog().size() - before);
                 }
@@ -115,7 +115,7 @@ void TestTransferWindows::runsThroughTheWindows()
     });
     poll.start();
     if (command == 0)
-        commands.exportTable();
+        commands.importTable();
     else
         commands.compareTable();
     poll.stop();
@@ -168,7 +168,7 @@ void TestTransferWindows::selectedTransfersNeedTheTable()
     r.comm->tableActive = tableActive;
     const int row = m_table->rowShowing(r.indexOf("0006"));
     m_table->currentRow = row;
-    commands.exportSelected({});
+    commands.importSelected({});
     QCOMPARE(r.value("0006"), read ? QStringLiteral("600") : QStringLiteral("512"));
     QCOMPARE(m_table->text(row, ParameterTableModel::SetValue), read ? QStringLiteral("     600") : QStringLiteral("     512"));
     QVERIFY(!r.guard.busy());
