@@ -110,20 +110,20 @@ int main(int argc, char **argv)
     comm.specialCheckPending = true;
     ValueConversion conversion(store);
     conversion.decimalComma = state.choice.decimalComma;
-    CommSetupDialog rsset(comm, language, prompter);
-    rsset.setConversion(&conversion);
+    CommSetupDialog commDialog(comm, language, prompter);
+    commDialog.setConversion(&conversion);
 
     EnvironmentOptions options;
-    OptionsDialog optionsWindow(options, language, prompter, state, store);
+    OptionsDialog optionsDialog(options, language, prompter, state, store);
     FileTypeWorker fileType;
-    QObject::connect(&optionsWindow, &OptionsDialog::fileTypeRegistrationRequested, [&](bool on) { fileType.apply(on); });
-    optionsWindow.reload();
+    QObject::connect(&optionsDialog, &OptionsDialog::fileTypeRegistrationRequested, [&](bool on) { fileType.apply(on); });
+    optionsDialog.reload();
 
     ParameterTableModel table(store, conversion, language, prompter, state);
     FileCommands files(state, language, prompter, store, table, options);
-    MainWindow main(state, language, startup, comm, rsset, optionsWindow, files, store, table);
-    rsset.setParent(&main, rsset.windowFlags());
-    optionsWindow.setParent(&main, optionsWindow.windowFlags());
+    MainWindow main(state, language, startup, comm, commDialog, optionsDialog, files, store, table);
+    commDialog.setParent(&main, commDialog.windowFlags());
+    optionsDialog.setParent(&main, optionsDialog.windowFlags());
     prompter.setParent(&main);
 
     ParameterTableWindow tableWindow(state, language, prompter, store, conversion, table, options);

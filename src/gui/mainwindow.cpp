@@ -80,10 +80,10 @@ const QStringList kNotYet = {"PrinterSetup", "PrintSetup", "Print", "InvRun", "M
 
 } // namespace
 
-MainWindow::MainWindow(AppState &state, Language &language, Startup &startup, CommSetup &comm, CommSetupDialog &rsset,
+MainWindow::MainWindow(AppState &state, Language &language, Startup &startup, CommSetup &comm, CommSetupDialog &commDialog,
              OptionsDialog &options, FileCommands &files, ParameterStore &store, ParameterTableModel &table,
              QWidget *parent)
-    : QMainWindow(parent), m_state(state), m_lang(language), m_startup(startup), m_comm(comm), m_commDialog(rsset),
+    : QMainWindow(parent), m_state(state), m_lang(language), m_startup(startup), m_comm(comm), m_commDialog(commDialog),
       m_optionsDialog(options), m_files(files), m_store(store), m_table(table)
 {
     setObjectName(QStringLiteral("MainWindow"));

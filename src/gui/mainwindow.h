@@ -31,7 +31,7 @@ class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    MainWindow(AppState &state, Language &language, Startup &startup, CommSetup &comm, CommSetupDialog &rsset,
+    MainWindow(AppState &state, Language &language, Startup &startup, CommSetup &comm, CommSetupDialog &commDialog,
           OptionsDialog &options, FileCommands &files, ParameterStore &store, ParameterTableModel &table,
           QWidget *parent = nullptr);
 
