@@ -56,24 +56,25 @@ Frames::Request Transaction::fixedRequest(const QString &comNo, Frames::Protocol
     return r;
 }
 
+Transaction::Result Transaction::missingParameter()
+{
+    // A parameter the table does not have is a drive that does not answer.
+    setLine(LineState::Busy);
+    markLineError(LineError::Timeout);
+    return {LineError::Timeout, 0};
+}
+
 Transaction::Result Transaction::read(int index)
 {
-    if (!m_store.isValidIndex(index)) {
-        // A parameter the table does not have is a drive that does not answer.
-        setLine(LineState::Busy);
-        markLineError(LineError::Timeout);
-        return {LineError::Timeout, 0};
-    }
+    if (!m_store.isValidIndex(index))
+        return missingParameter();
     return readNumber(m_store.def(index, Def::ComNo), m_store.is32Bit(index) ? 4 : 2);
 }
 
 Transaction::Result Transaction::write(int index, qint64 value, Storage storage)
 {
-    if (!m_store.isValidIndex(index)) {
-        setLine(LineState::Busy);
-        markLineError(LineError::Timeout);
-        return {LineError::Timeout, 0};
-    }
+    if (!m_store.isValidIndex(index))
+        return missingParameter();
     return writeNumber(m_store.def(index, Def::ComNo), value, storage, m_store.is32Bit(index) ? 4 : 2);
 }
 

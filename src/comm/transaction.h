@@ -65,6 +65,7 @@ private:
     Frames::Request request(const QString &comNo, int dataSize, char command) const;
     Frames::Request fixedRequest(const QString &comNo, Frames::Protocol protocol, char command) const;
     Result run(const Frames::Request &request, bool indicator);
+    Result missingParameter();
     void setLine(LineState s, Frames::LineError reason = Frames::LineError::None);
 
     SerialLink &m_link;
