@@ -1,6 +1,6 @@
-// Replies of both protocols against requests of every shape, and the far
-// end's request parsers: any bytes are decoded without crashing, and what
-// decodes as good really answers the request.
+// Replies of both protocols against requests of every shape, the reply
+// finder, and the far end's request parsers: any bytes are decoded without
+// crashing, and what decodes as good really answers the request.
 #include "comm/frames.h"
 
 #include <cstdint>
@@ -49,5 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::abort();
     if (a.valid)
         encodeMorvaneReply(a, number);
+    // The reply found among noise and echoes is a good reply on its own.
+    for (bool echoFirst : {false, true}) {
+        const Located l = locateReply(r, frame, reply, echoFirst);
+        if (l.state == Located::Found && !l.reply.ok())
+            std::abort();
+        if (l.state == Located::Failed && l.reply.ok())
+            std::abort();
+    }
     return 0;
 }

@@ -39,6 +39,7 @@ LineSettings CommSettings::line() const
     s.baud = baudOf(baudIndex);
     s.dataBits = sizeIndex == 0 ? 7 : 8;
     s.parity = parityOf(parityIndex);
+    s.direction = LineSettings::Direction(qBound(0, direction, 2));
     s.stopBits = stopIndex == 1 ? LineSettings::StopBits::OneAndHalf
                  : stopIndex == 2 ? LineSettings::StopBits::Two
                                   : LineSettings::StopBits::One;
@@ -57,6 +58,8 @@ void CommSettings::load(const Settings &s)
     addressed = s.readBool(kComms, QStringLiteral("AppendNo"), false);
     broadcast = s.readBool(kComms, QStringLiteral("Douhou"), false);
     timeoutMs = qBound(30, s.readInteger(kComms, QStringLiteral("Delay"), 200), 5000);
+    portName = s.readString(kComms, QStringLiteral("CommportName"));
+    direction = clampIndex(s.readInteger(kComms, QStringLiteral("Direction"), 0), 2, 0);
     extraPorts = s.readString(kComms, QStringLiteral("Ports")).split(u';', Qt::SkipEmptyParts);
     for (QString &p : extraPorts)
         p = p.trimmed();
@@ -75,4 +78,7 @@ void CommSettings::save(Settings &s) const
     s.writeBool(kComms, QStringLiteral("AppendNo"), addressed);
     s.writeBool(kComms, QStringLiteral("Douhou"), broadcast);
     s.writeInteger(kComms, QStringLiteral("Delay"), timeoutMs);
+    if (!portName.isEmpty())
+        s.writeString(kComms, QStringLiteral("CommportName"), portName);
+    s.writeInteger(kComms, QStringLiteral("Direction"), direction);
 }

@@ -15,6 +15,9 @@ struct CommSettings
     int protocol = 0;       // "Prtocol": 0 MORVANE Inverter, 1 MODBUS-RTU
     int baudIndex = 3;      // "Baudrate": 1200, 2400, 4800, 9600, 19200, 38400
     int portIndex = 0;      // "Commport": index into the detected ports
+    // "CommportName": the port by its name, which wins over the index, so
+    // another adapter plugged in does not move the program to another port.
+    QString portName;
     int parityIndex = 1;    // "Parity": none, even, odd
     int stopIndex = 0;      // "Stopbits": 1, 1.5, 2
     int sizeIndex = 1;      // "Bytesize": 7, 8
@@ -22,6 +25,8 @@ struct CommSettings
     bool addressed = false; // "AppendNo": frames carry the number
     bool broadcast = false; // "Douhou": frames carry the broadcast address
     int timeoutMs = 200;    // "Delay": response time-out in ms
+    // "Direction": how an RS-485 adapter is switched (LineSettings::Direction).
+    int direction = 0;
     // "Ports": extra device paths or glob patterns, separated by ";", that
     // the port detection lists after the machine's own serial ports
     // (pseudo-terminals, serial device servers, fixed by-id names).

@@ -18,9 +18,16 @@ CommSetup::CommSetup(AppState &state, Language &language, Prompter &prompter, co
 {
 }
 
+void CommSetup::followPortName()
+{
+    const int named = int(m_ports.indexOf(settings.portName));
+    if (!settings.portName.isEmpty() && named >= 0)
+        settings.portIndex = named;
+}
+
 void CommSetup::detectPorts()
 {
-    const QString before = selectedPort();
+    const QString before = m_ports.isEmpty() ? settings.portName : selectedPort();
     m_link.close();
     m_ports = m_fixedPorts.isEmpty() ? PortDetection::detect(settings.extraPorts) : m_fixedPorts;
     const int again = int(m_ports.indexOf(before));
@@ -44,12 +51,15 @@ void CommSetup::applyToTransaction()
 void CommSetup::loadSettings()
 {
     settings.load(m_state.settings);
+    followPortName();
     applyToTransaction();
 }
 
 void CommSetup::saveSettings()
 {
     applyToTransaction();
+    if (!selectedPort().isEmpty())
+        settings.portName = selectedPort();
     settings.save(m_state.settings);
 }
 
@@ -66,12 +76,8 @@ int CommSetup::openPort()
     auto failed = [&](bool always) {
         if (always || !m_openFailureShown) {
             QString text = m_lang.message(3);
-            if (m_link.openError() == SerialLink::OpenError::Permission)
-                text += u'\n'
-                        + m_lang.text(QStringLiteral("RS232C"), QStringLiteral("Dialout"),
-                                          QStringLiteral("You may not use %1. Ask the administrator to add your user "
-                                                         "to the group \"dialout\", then log in again."))
-                              .arg(path);
+            if (!path.isEmpty())
+                text += u'\n' + openFailureText(path, m_link.openError(), m_link.errorString());
             m_prompter.message(m_lang.caption(), text, Prompter::Icon::Warning, Prompter::Buttons::Ok);
             m_openFailureShown = true;
         }
@@ -255,6 +261,32 @@ void CommSetup::fillFromTable(const ValueConversion &conversion)
         settings.broadcast = false;
 }
 
+QString CommSetup::openFailureText(const QString &port, SerialLink::OpenError error, const QString &detail) const
+{
+    const QString section = QStringLiteral("RS232C");
+    switch (error) {
+    case SerialLink::OpenError::Permission:
+        return m_lang
+            .text(section, QStringLiteral("Dialout"),
+                  QStringLiteral("You may not use %1. Ask the administrator to add your user to the group \"dialout\", "
+                                 "then log in again."))
+            .arg(port);
+    case SerialLink::OpenError::Busy:
+        return m_lang.text(section, QStringLiteral("Busy"), QStringLiteral("%1 is in use by another program.")).arg(port);
+    default:
+        return m_lang.text(section, QStringLiteral("NotOpened"), QStringLiteral("%1 could not be opened: %2"))
+            .arg(port, detail);
+    }
+}
+
+QString CommSetup::noDriveText(const DriveProbe::Result &result) const
+{
+    QString text = m_lang.message(4);
+    for (const DriveProbe::Result::Unopened &u : result.unopened)
+        text += u'\n' + openFailureText(u.port, u.error, u.detail);
+    return text;
+}
+
 bool CommSetup::probeDrive()
 {
     if (m_ports.isEmpty()) {
@@ -263,10 +295,11 @@ bool CommSetup::probeDrive()
     }
     const DriveProbe::Result r = DriveProbe(*this).probe();
     if (!r.found) {
-        m_prompter.message(m_lang.caption(), m_lang.message(4), Prompter::Icon::Warning, Prompter::Buttons::Ok);
+        m_prompter.message(m_lang.caption(), noDriveText(r), Prompter::Icon::Warning, Prompter::Buttons::Ok);
         return false;
     }
     settings.portIndex = r.portIndex;
+    settings.portName = r.port;
     settings.baudIndex = r.baudIndex;
     settings.parityIndex = r.parityIndex;
     settings.protocol = r.protocol;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comm/commsettings.h"
+#include "comm/driveprobe.h"
 #include "comm/transaction.h"
 
 #include <QObject>
@@ -35,6 +36,8 @@ public:
 
     // Rebuilds the port list, keeping the selected port when it is still there.
     void detectPorts();
+    // Selects the port saved by name when the list has it.
+    void followPortName();
     // Only these ports, whatever the machine has (a port named on the CLI).
     void setFixedPorts(const QStringList &ports) { m_fixedPorts = ports; }
     // Reads the "Comms" keys and applies them to the transaction.
@@ -76,6 +79,11 @@ public:
     void fillFromDefaults();
     void fillFromTable(const ValueConversion &conversion);
     bool probeDrive();
+    // Why a port would not open, in the user's language: no permission
+    // (the "dialout" group), in use by another program, or the system's reason.
+    QString openFailureText(const QString &port, SerialLink::OpenError error, const QString &detail) const;
+    // Message4 with the reasons of the ports that would not open.
+    QString noDriveText(const DriveProbe::Result &result) const;
 
     // The two command groups of the main window and the information entry.
     bool transferCommandsEnabled() const { return m_transfer; }

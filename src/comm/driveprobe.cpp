@@ -23,8 +23,12 @@ bool DriveProbe::tryCandidate(const QString &port, const Candidate &c)
     line.parity = CommSettings::parityOf(c.parityIndex);
     line.dataBits = 8;
     line.stopBits = LineSettings::StopBits::One;
-    if (!m_setup.openQuietly(port, line))
+    if (!m_setup.openQuietly(port, line)) {
+        const SerialLink &link = m_setup.link();
+        if (!port.isEmpty() && link.openError() != SerialLink::OpenError::Settings)
+            m_unopened.append({port, link.openError(), link.errorString()});
         return false;
+    }
     Transaction &t = m_setup.transaction();
     t.frameGapMs = CommSettings::frameGapOf(c.baudIndex);
     const Frames::Protocol protocol = CommSettings::protocolOf(c.protocol);
@@ -38,6 +42,7 @@ bool DriveProbe::tryCandidate(const QString &port, const Candidate &c)
 DriveProbe::Result DriveProbe::probe(const Candidate *first)
 {
     Result r;
+    m_unopened.clear();
     const QStringList ports = m_setup.ports();
     if (ports.isEmpty())
         return r;
@@ -46,6 +51,13 @@ DriveProbe::Result DriveProbe::probe(const Candidate *first)
     for (int i = 0; i < ports.size(); ++i)
         if (i != selected)
             order << i;
+    // A port that will not open cannot answer at any setting.
+    auto opens = [&](const QString &port) {
+        for (const Result::Unopened &u : std::as_const(m_unopened))
+            if (u.port == port)
+                return false;
+        return true;
+    };
     auto found = [&](int portIndex, const Candidate &c) {
         r.found = true;
         r.portIndex = portIndex;
@@ -62,12 +74,13 @@ DriveProbe::Result DriveProbe::probe(const Candidate *first)
             return found(selected, *first);
     }
     for (int portIndex : std::as_const(order)) {
-        for (int row = 0; row < candidates().size(); ++row) {
+        for (int row = 0; row < candidates().size() && opens(ports.at(portIndex)); ++row) {
             if (onTry)
                 onTry(ports.at(portIndex), row);
             if (tryCandidate(ports.at(portIndex), candidates().at(row)))
                 return found(portIndex, candidates().at(row));
         }
     }
+    r.unopened = m_unopened;
     return r;
 }

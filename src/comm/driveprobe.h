@@ -1,5 +1,7 @@
 #pragma once
 
+#include "comm/seriallink.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +30,14 @@ public:
         int parityIndex = 99;
         int protocol = 99;
         QString port;
+        // Ports that would not open, and why: no drive could answer there.
+        struct Unopened
+        {
+            QString port;
+            SerialLink::OpenError error = SerialLink::OpenError::Other;
+            QString detail;
+        };
+        QList<Unopened> unopened;
     };
 
     // 9600, 19200, 38400 bps; even, odd, none; each with MORVANE then MODBUS.
@@ -47,4 +57,5 @@ private:
     bool tryCandidate(const QString &port, const Candidate &c);
 
     CommSetup &m_setup;
+    QList<Result::Unopened> m_unopened;
 };

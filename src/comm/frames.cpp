@@ -16,8 +16,19 @@ QString lineErrorText(LineError e)
     case LineError::NotOpen: return QStringLiteral("the serial port is not open");
     case LineError::PortLost: return QStringLiteral("the serial port was lost");
     case LineError::WriteFailed: return QStringLiteral("the request could not be sent");
+    case LineError::TooWide: return QStringLiteral("the value does not fit the 16 bits of a MODBUS register; nothing was sent");
+    case LineError::ExtraBytes: return QStringLiteral("more bytes followed the reply; it was not used");
+    case LineError::BroadcastRead: return QStringLiteral("no drive answers a MODBUS broadcast; reading needs \"Set number\"");
     }
     return QString();
+}
+
+QString lineErrorKey(LineError e)
+{
+    static const char *const keys[] = {"None",     "Timeout",     "Checksum",   "Exception",    "EchoMismatch",
+                                       "BadData",  "NotOpen",     "PortLost",   "WriteFailed",  "TooWide",
+                                       "ExtraBytes", "BroadcastRead"};
+    return QLatin1String(keys[int(e)]);
 }
 
 bool Request::blockRead() const
@@ -159,6 +170,71 @@ QByteArray encodeRequest(const Request &r)
     }
     appendCrc(f, crc16(f.constData(), 6));
     return f;
+}
+
+bool isModbusBroadcast(const Request &r)
+{
+    return r.protocol == Protocol::Modbus && !r.byNumber && !r.setNumber && r.broadcast;
+}
+
+Located locateReply(const Request &r, const QByteArray &request, const QByteArray &received, bool echoFirst)
+{
+    // MORVANE replies start with '/', MODBUS replies with the address asked.
+    const char start = r.protocol == Protocol::Morvane ? char(MorvaneStart)
+                       : r.byNumber                     ? char(ModbusDefaultAddress)
+                                                        : char(modbusAddress(r));
+    const char echoStart = request.isEmpty() ? start : request.at(0);
+    qsizetype from = 0;
+    while (from < received.size() && received.at(from) != start && received.at(from) != echoStart)
+        ++from;
+    const QByteArray rest = received.mid(from);
+    const bool echoComplete = !request.isEmpty() && rest.startsWith(request);
+    const bool echoPossible = echoComplete || request.startsWith(rest);
+
+    // A whole reply at offset in rest: its length, or 0 while incomplete.
+    auto replyAt = [&](qsizetype offset, Reply *reply) {
+        const QByteArray tail = rest.mid(offset);
+        const int need = expectedReplyLength(r, tail);
+        if (tail.size() < need)
+            return 0;
+        *reply = decodeReply(r, tail.left(need));
+        return need;
+    };
+    Reply direct;
+    Reply afterEcho;
+    const int directLength = replyAt(0, &direct);
+    const int echoedLength = echoComplete ? replyAt(request.size(), &afterEcho) : 0;
+    const bool directOk = directLength > 0 && direct.ok();
+
+    Located out;
+    auto found = [&](const Reply &reply, qsizetype end, bool echo) {
+        out.echo = echo;
+        if (from + end < received.size()) { // bytes after the reply: it cannot be trusted
+            out.state = Located::Failed;
+            out.reply.error = LineError::ExtraBytes;
+            return out;
+        }
+        out.state = Located::Found;
+        out.reply = reply;
+        return out;
+    };
+    // A reply that equals the request (a write) counts as the echo on a
+    // line known to echo: the drive's own reply follows.
+    if (echoedLength > 0 && afterEcho.ok() && (echoFirst || !directOk))
+        return found(afterEcho, request.size() + echoedLength, true);
+    if (directOk && !(echoFirst && echoComplete))
+        return found(direct, directLength, false);
+    if (echoedLength > 0) {
+        out.state = Located::Failed;
+        out.reply = afterEcho;
+        out.echo = true;
+        return out;
+    }
+    if (directLength > 0 && !echoPossible) {
+        out.state = Located::Failed;
+        out.reply = direct;
+    }
+    return out;
 }
 
 int expectedReplyLength(const Request &r, const QByteArray &received)

@@ -26,8 +26,24 @@ namespace Frames {
 enum class Protocol { Morvane = 0, Modbus = 1 };
 
 // What can go wrong on the line, one vocabulary for every caller.
-enum class LineError { None, Timeout, Checksum, Exception, EchoMismatch, BadData, NotOpen, PortLost, WriteFailed };
+enum class LineError {
+    None,
+    Timeout,
+    Checksum,
+    Exception,
+    EchoMismatch,
+    BadData,
+    NotOpen,
+    PortLost,
+    WriteFailed,
+    TooWide,       // a MODBUS register holds 16 bits: the value was not sent
+    ExtraBytes,    // more bytes followed the reply at once
+    BroadcastRead, // nobody answers a MODBUS broadcast
+};
+// The English reason; the user sees the language file's (LineErrors).
 QString lineErrorText(LineError e);
+// The language file's key of a reason.
+QString lineErrorKey(LineError e);
 
 struct Request
 {
@@ -51,6 +67,10 @@ struct Reply
 {
     LineError error = LineError::None;
     quint32 value = 0; // the raw 16- or 32-bit word
+    // A MODBUS broadcast write: sent, and no drive confirms it.
+    bool unconfirmed = false;
+    // A 32-bit parameter whose limits reach past the 16 bits MODBUS carries.
+    bool readAs16Bits = false;
     bool ok() const { return error == LineError::None; }
 };
 
@@ -65,6 +85,22 @@ quint16 crc16(const char *data, qsizetype length);
 quint8 hexPairToByte(QChar high, QChar low);
 
 QByteArray encodeRequest(const Request &r);
+// A MODBUS request to address 0, which no drive answers.
+bool isModbusBroadcast(const Request &r);
+// The reply in what the line brought since the request went out: past
+// stray bytes before it (noise, a break) and past the request's own echo
+// (an RS-485 adapter that hears itself), checked whole. Waiting while it
+// could still come; Failed when what came is no good reply, or when more
+// bytes follow it. echoFirst: the line is known to echo, so a reply that
+// equals the request (a write) is taken for the echo and the drive's own
+// reply awaited after it.
+struct Located
+{
+    enum State { Waiting, Found, Failed } state = Waiting;
+    Reply reply;       // Found: the value; Failed: the error
+    bool echo = false; // the request's echo came first
+};
+Located locateReply(const Request &r, const QByteArray &request, const QByteArray &received, bool echoFirst);
 // Bytes the reply takes, given what has arrived so far: a MODBUS exception
 // reply is known complete after five bytes.
 int expectedReplyLength(const Request &r, const QByteArray &received = QByteArray());

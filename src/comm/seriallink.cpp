@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <linux/serial.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -40,6 +41,8 @@ bool TtySerialLink::open(const QString &path, const LineSettings &s)
     m_path = path;
     m_openError = OpenError::None;
     m_error.clear();
+    m_lost = false;
+    m_direction = s.direction;
     const QByteArray name = QFile::encodeName(path);
     m_fd = ::open(name.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (m_fd < 0) {
@@ -84,7 +87,18 @@ bool TtySerialLink::open(const QString &path, const LineSettings &s)
     }
     int bits = 0;
     m_hasRts = ::ioctl(m_fd, TIOCMGET, &bits) == 0;
+    if (s.direction == LineSettings::Direction::KernelRs485) {
+        serial_rs485 rs485{};
+        rs485.flags = SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND;
+        if (::ioctl(m_fd, TIOCSRS485, &rs485) != 0)
+            return fail(OpenError::Settings, QStringLiteral("the driver offers no RS-485 mode"), errno);
+    } else if (s.direction == LineSettings::Direction::RtsWhileSending) {
+        if (!m_hasRts)
+            return fail(OpenError::Settings, QStringLiteral("the port has no RTS line to switch"), ENOTTY);
+        driveRts(false);
+    }
     ::tcflush(m_fd, TCIOFLUSH);
+    ++m_session;
     return true;
 }
 
@@ -102,10 +116,28 @@ void TtySerialLink::purge()
         ::tcflush(m_fd, TCIOFLUSH);
 }
 
+void TtySerialLink::noteError(int err)
+{
+    // What a tty reports once its device is gone.
+    if (err == EIO || err == ENXIO || err == ENODEV || err == EPIPE)
+        m_lost = true;
+}
+
 bool TtySerialLink::write(const QByteArray &bytes)
 {
-    if (m_fd < 0)
+    if (m_fd < 0 || m_lost)
         return false;
+    const bool switching = m_direction == LineSettings::Direction::RtsWhileSending;
+    if (switching)
+        driveRts(true);
+    const bool sent = writeAll(bytes);
+    if (switching)
+        driveRts(false);
+    return sent;
+}
+
+bool TtySerialLink::writeAll(const QByteArray &bytes)
+{
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(m_fd, bytes.constData() + done, size_t(bytes.size() - done));
@@ -119,23 +151,36 @@ bool TtySerialLink::write(const QByteArray &bytes)
             pollfd p{m_fd, POLLOUT, 0};
             if (::poll(&p, 1, 1000) <= 0)
                 return false;
+            if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+                m_lost = true;
+                return false;
+            }
             continue;
         }
+        noteError(errno);
         return false;
     }
-    ::tcdrain(m_fd);
-    return true;
+    // The last byte has left the UART only when tcdrain() returns: the
+    // direction may turn no earlier.
+    if (::tcdrain(m_fd) != 0)
+        noteError(errno);
+    return !m_lost;
 }
 
 bool TtySerialLink::waitReadable(int timeoutMs)
 {
     if (m_fd < 0)
         return false;
+    if (m_lost)
+        return false;
     pollfd p{m_fd, POLLIN, 0};
     int r;
     do {
         r = ::poll(&p, 1, qMax(0, timeoutMs));
     } while (r < 0 && errno == EINTR);
+    // A hang-up without data to read: the device is gone.
+    if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN))
+        m_lost = true;
     return r > 0 && (p.revents & POLLIN);
 }
 
@@ -153,12 +198,28 @@ QByteArray TtySerialLink::readAvailable()
         }
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0)
+            noteError(errno);
+        // A raw tty reads nothing both when no data waits and after a
+        // hang-up; only poll() tells them apart.
+        if (n == 0 && out.isEmpty()) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+                m_lost = true;
+        }
         break;
     }
     return out;
 }
 
 void TtySerialLink::setRts(bool on)
+{
+    // In the other modes the line is switched around each write alone.
+    if (m_direction == LineSettings::Direction::AroundExchange)
+        driveRts(on);
+}
+
+void TtySerialLink::driveRts(bool on)
 {
     if (m_fd < 0 || !m_hasRts)
         return;

@@ -12,6 +12,11 @@ struct LineSettings
     int dataBits = 8;
     Parity parity = Parity::Even;
     StopBits stopBits = StopBits::One;
+    // How an RS-485 adapter learns when to drive the line: as before (RTS
+    // raised around each exchange), RTS raised only while bytes go out, or
+    // the kernel's RS-485 mode where the driver offers it.
+    enum class Direction { AroundExchange, RtsWhileSending, KernelRs485 };
+    Direction direction = Direction::AroundExchange;
 };
 
 // The serial line as the transaction needs it. The real one is a tty
@@ -41,6 +46,11 @@ public:
     // RTS around a request; a device without modem lines has none.
     virtual void setRts(bool on) = 0;
     virtual bool hasRts() const = 0;
+    // The device went away (USB adapter unplugged): nothing more will pass
+    // until it is opened again.
+    virtual bool lost() const { return false; }
+    // Counts the opens, so a caller knows the line was emptied since.
+    virtual int session() const { return 0; }
 };
 
 // A tty: opened exclusively, raw, with the line settings applied in one
@@ -63,13 +73,21 @@ public:
     QByteArray readAvailable() override;
     void setRts(bool on) override;
     bool hasRts() const override { return m_hasRts; }
+    bool lost() const override { return m_lost; }
+    int session() const override { return m_session; }
 
 private:
     bool fail(OpenError kind, const QString &what, int err);
+    void noteError(int err);
+    bool writeAll(const QByteArray &bytes);
+    void driveRts(bool on);
 
     int m_fd = -1;
     QString m_path;
     OpenError m_openError = OpenError::None;
     QString m_error;
     bool m_hasRts = true;
+    bool m_lost = false;
+    int m_session = 0;
+    LineSettings::Direction m_direction = LineSettings::Direction::AroundExchange;
 };

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "comm/seriallink.h"
+#include "base/language.h"
 #include "model/parameterstore.h"
 
 #include <QLoggingCategory>
@@ -64,18 +65,45 @@ Transaction::Result Transaction::missingParameter()
     return {LineError::Timeout, 0};
 }
 
+Transaction::Result Transaction::widened(int index, Result result) const
+{
+    if (protocol != Frames::Protocol::Modbus || !m_store.is32Bit(index) || !result.ok() || result.unconfirmed)
+        return result;
+    // The drive widens the register's 16 bits as it does for a short write.
+    const quint16 word = quint16(result.value & 0xFFFFu);
+    const bool sign = m_store.isSigned(index);
+    result.value = sign ? quint32(qint32(qint16(word))) : quint32(word);
+    bool okLow = false;
+    bool okHigh = false;
+    const qint64 low = m_store.val(index, Val::LValue).toLongLong(&okLow);
+    const qint64 high = m_store.val(index, Val::HValue).toLongLong(&okHigh);
+    result.readAs16Bits = !okLow || !okHigh || low < (sign ? -32768 : 0) || high > (sign ? 32767 : 65535);
+    return result;
+}
+
 Transaction::Result Transaction::read(int index)
 {
     if (!m_store.isValidIndex(index))
         return missingParameter();
-    return readNumber(m_store.def(index, Def::ComNo), m_store.is32Bit(index) ? 4 : 2);
+    const Result r = readNumber(m_store.def(index, Def::ComNo), m_store.is32Bit(index) ? 4 : 2);
+    return widened(index, r);
 }
 
 Transaction::Result Transaction::write(int index, qint64 value, Storage storage)
 {
     if (!m_store.isValidIndex(index))
         return missingParameter();
-    return writeNumber(m_store.def(index, Def::ComNo), value, storage, m_store.is32Bit(index) ? 4 : 2);
+    if (protocol == Frames::Protocol::Modbus && m_store.is32Bit(index)) {
+        // Sent cut, the drive would store another value than the one asked.
+        const bool sign = m_store.isSigned(index);
+        if (value < (sign ? -32768 : 0) || value > (sign ? 32767 : 65535)) {
+            setLine(LineState::Busy);
+            markLineError(LineError::TooWide);
+            return {LineError::TooWide, 0};
+        }
+    }
+    const Result r = writeNumber(m_store.def(index, Def::ComNo), value, storage, m_store.is32Bit(index) ? 4 : 2);
+    return widened(index, r);
 }
 
 Transaction::Result Transaction::readNumber(const QString &comNo, int dataSize)
@@ -105,6 +133,50 @@ Transaction::Result Transaction::writeFixed(const QString &comNo, qint64 value, 
     return run(r, false);
 }
 
+QString Transaction::reasonText(const Language &language, LineError error)
+{
+    return language.text(QStringLiteral("LineErrors"), Frames::lineErrorKey(error), Frames::lineErrorText(error));
+}
+
+QString Transaction::refusedText(const Language &language, const QString &echoed, const QString &sent)
+{
+    return language.text(QStringLiteral("LineErrors"), QStringLiteral("Refused"),
+                         QStringLiteral("the drive answered %1 instead of %2"))
+        .arg(echoed, sent);
+}
+
+void Transaction::expectLateReply()
+{
+    // One more time-out, bounded: long enough for a reply that missed it.
+    m_recoverUntil = m_clock.nowMs() + qBound(frameGapMs + 1, timeoutMs, 1000);
+    m_recoverSession = m_link.session();
+}
+
+void Transaction::awaitRecovery()
+{
+    if (m_recoverUntil == 0)
+        return;
+    const qint64 until = m_recoverUntil;
+    m_recoverUntil = 0;
+    if (m_link.session() != m_recoverSession) // reopened since: the open emptied the line
+        return;
+    qint64 deadline = until;
+    for (;;) {
+        const qint64 left = deadline - m_clock.nowMs();
+        if (left <= 0)
+            break;
+        m_link.waitReadable(int(left));
+        const QByteArray late = m_link.readAvailable();
+        if (!late.isEmpty()) {
+            qCDebug(lcRaw).noquote() << "rx (dropped, late)" << late.toHex(' ');
+            // A late reply still arriving: wait for its end.
+            deadline = qMax(deadline, m_clock.nowMs() + frameGapMs + 1);
+        }
+        if (m_link.lost())
+            return;
+    }
+}
+
 Transaction::Result Transaction::run(const Frames::Request &r, bool indicator)
 {
     if (indicator) {
@@ -120,42 +192,91 @@ Transaction::Result Transaction::run(const Frames::Request &r, bool indicator)
     };
     if (!m_link.isOpen())
         return failed(LineError::NotOpen);
+    if (m_link.lost())
+        return failed(LineError::PortLost);
+    const bool toAll = Frames::isModbusBroadcast(r);
+    if (toAll && r.isRead())
+        return failed(LineError::BroadcastRead);
 
-    // The quiet time after a MODBUS reply is kept before the next request,
-    // so that work the caller does in between counts towards it.
-    const qint64 quiet = m_quietUntil - m_clock.nowMs();
-    if (quiet > 0)
-        m_clock.sleepMs(int(quiet));
-    m_quietUntil = 0;
+    // The probe's frame without its first byte only helps a drive back in
+    // step; its reply is not used, so it need not wait for a late one.
+    if (!(r.byNumber && r.omitLeader))
+        awaitRecovery();
+    if (m_link.lost())
+        return failed(LineError::PortLost);
 
     const QByteArray frame = Frames::encodeRequest(r);
     m_link.purge();
     m_link.setRts(true);
     qCDebug(lcRaw).noquote() << "tx" << frame.toHex(' ');
     if (!m_link.write(frame))
-        return failed(LineError::WriteFailed);
+        return failed(m_link.lost() ? LineError::PortLost : LineError::WriteFailed);
 
     const qint64 start = m_clock.nowMs();
-    QByteArray reply;
+    QByteArray received;
+    if (toAll) {
+        // No drive answers address 0; whatever comes is not a confirmation.
+        for (qint64 left = broadcastTurnaroundMs; left > 0; left = start + broadcastTurnaroundMs - m_clock.nowMs()) {
+            m_link.waitReadable(int(left));
+            received += m_link.readAvailable();
+        }
+        if (!received.isEmpty())
+            qCDebug(lcRaw).noquote() << "rx (ignored, broadcast)" << received.toHex(' ');
+        m_link.setRts(false);
+        Result sent;
+        sent.value = quint32(r.value) & 0xFFFFu;
+        sent.unconfirmed = true;
+        return sent;
+    }
+
+    Frames::Located located;
     for (;;) {
-        reply += m_link.readAvailable();
+        received += m_link.readAvailable();
+        if (m_link.lost())
+            return failed(LineError::PortLost);
         const qint64 elapsed = m_clock.nowMs() - start;
-        const bool complete = reply.size() >= Frames::expectedReplyLength(r, reply);
-        if (complete && elapsed <= timeoutMs)
+        located = Frames::locateReply(r, frame, received.left(64), m_lineEchoes);
+        if (located.state != Frames::Located::Waiting && elapsed <= timeoutMs)
             break;
         if (elapsed > timeoutMs) {
-            qCDebug(lcRaw).noquote() << "rx (incomplete)" << reply.toHex(' ');
+            qCDebug(lcRaw).noquote() << "rx (incomplete)" << received.toHex(' ');
+            expectLateReply();
+            // A reason is better than a time-out: a whole frame that came
+            // from another drive, or one that is no reply.
+            if (located.state == Frames::Located::Failed)
+                return failed(located.reply.error);
+            if (located.state == Frames::Located::Waiting && !received.isEmpty()) {
+                const Frames::Reply whole = Frames::decodeReply(r, received);
+                if (!whole.ok())
+                    return failed(whole.error);
+            }
             return failed(LineError::Timeout);
         }
         // Wake at the latest one millisecond past the time-out.
         m_link.waitReadable(int(timeoutMs - elapsed) + 1);
     }
-    qCDebug(lcRaw).noquote() << "rx" << reply.toHex(' ');
-    const Frames::Reply decoded = Frames::decodeReply(r, reply.left(32));
-    if (r.protocol == Frames::Protocol::Modbus)
-        m_quietUntil = m_clock.nowMs() + frameGapMs + 1; // more than frameGapMs of silence
-    if (!decoded.ok())
-        return failed(decoded.error);
+    // More bytes at once after the reply: it was part of something else.
+    for (const qint64 quietEnd = m_clock.nowMs() + frameGapMs + 1; located.state == Frames::Located::Found;) {
+        const qint64 left = quietEnd - m_clock.nowMs();
+        if (left <= 0)
+            break;
+        if (m_link.waitReadable(int(left))) {
+            received += m_link.readAvailable();
+            located.state = Frames::Located::Failed;
+            located.reply.error = LineError::ExtraBytes;
+        }
+        if (m_link.lost())
+            return failed(LineError::PortLost);
+    }
+    qCDebug(lcRaw).noquote() << "rx" << received.toHex(' ');
+    if (located.state == Frames::Located::Failed) {
+        expectLateReply();
+        return failed(located.reply.error);
+    }
+    // A read's reply never equals its request: whether the echo came tells
+    // whether this line echoes.
+    if (r.isRead())
+        m_lineEchoes = located.echo;
     m_link.setRts(false);
-    return decoded;
+    return located.reply;
 }

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 class Clock;
+class Language;
 class ParameterStore;
 class SerialLink;
 
@@ -32,9 +33,15 @@ public:
     bool broadcast = false; // frames carry the broadcast address
     int driveNumber = 0;
     int timeoutMs = 200;    // a reply complete exactly then is accepted
-    int frameGapMs = 3;     // quiet after a MODBUS reply
+    int frameGapMs = 3;     // silence that ends a frame; kept after every reply
+    // After a MODBUS broadcast no drive answers: the request is given this
+    // long to be acted on before the next one.
+    int broadcastTurnaroundMs = 100;
 
-    // A parameter of the store by its index, with its own width.
+    // A parameter of the store by its index, with its own width. Over
+    // MODBUS a 32-bit parameter travels as 16 bits: a value outside them is
+    // not sent (TooWide), and what comes back is widened as the drive
+    // widens it (sign from the lower limit).
     Result read(int index);
     Result write(int index, qint64 value, Storage storage);
     // A communication number outside the store, with the same settings;
@@ -56,6 +63,10 @@ public:
 
     // The command letter of a write.
     static char writeCommand(Storage storage) { return storage == Storage::Eeprom ? 'W' : 'P'; }
+    // Why an exchange failed, in the user's language.
+    static QString reasonText(const Language &language, Frames::LineError error);
+    // A write the drive answered with another value: it refused the value.
+    static QString refusedText(const Language &language, const QString &echoed, const QString &sent);
 
 Q_SIGNALS:
     // reason: why the line failed, with LineState::Error; None otherwise.
@@ -66,6 +77,11 @@ private:
     Frames::Request fixedRequest(const QString &comNo, Frames::Protocol protocol, char command) const;
     Result run(const Frames::Request &request, bool indicator);
     Result missingParameter();
+    Result widened(int index, Result result) const;
+    // After a failure the drive's reply may still be on its way: the next
+    // request first listens it out, so it is never taken for its own.
+    void expectLateReply();
+    void awaitRecovery();
     void setLine(LineState s, Frames::LineError reason = Frames::LineError::None);
 
     SerialLink &m_link;
@@ -73,5 +89,7 @@ private:
     const ParameterStore &m_store;
     QTimer m_idle;
     LineState m_line = LineState::Idle;
-    qint64 m_quietUntil = 0;
+    qint64 m_recoverUntil = 0; // a failed exchange's reply may still come until then
+    int m_recoverSession = -1; // ... on the port opened that time
+    bool m_lineEchoes = false; // the line hears our own requests (RS-485 adapters)
 };

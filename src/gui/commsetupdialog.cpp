@@ -107,6 +107,13 @@ CommSetupDialog::CommSetupDialog(CommSetup &setup, Language &language, Prompter 
     lineLayout->addWidget(m_bpsLabel, 0, 2);
     lineLayout->addWidget(m_parityLabel, 1, 0);
     lineLayout->addWidget(m_commParity, 1, 1);
+    m_directionLabel = new QLabel(m_lineBox);
+    m_directionLabel->setObjectName(QStringLiteral("Label43"));
+    m_direction = new QComboBox(m_lineBox);
+    m_direction->setObjectName(QStringLiteral("direction"));
+    m_direction->addItems({QString(), QString(), QString()});
+    lineLayout->addWidget(m_directionLabel, 2, 0);
+    lineLayout->addWidget(m_direction, 2, 1, 1, 2);
     layout->addWidget(m_lineBox);
 
     m_timeBox = new QGroupBox(this);
@@ -185,6 +192,10 @@ void CommSetupDialog::applyLanguage()
     m_commParity->setItemText(0, t("ParityItems1", "Non"));
     m_commParity->setItemText(1, t("ParityItems2", "Even"));
     m_commParity->setItemText(2, t("ParityItems3", "Odd"));
+    m_directionLabel->setText(t("Label43", "RS-485"));
+    m_direction->setItemText(0, t("DirectionItems1", "RTS around each exchange"));
+    m_direction->setItemText(1, t("DirectionItems2", "RTS while sending"));
+    m_direction->setItemText(2, t("DirectionItems3", "Kernel RS-485 mode"));
     m_defaultsButton->setText(t("ButtonQ1", "Use the Default value of selected drive"));
     m_tableButton->setText(t("ButtonQ2", "Use the Parameter Table value"));
     m_probeButton->setText(t("ButtonQ3", "Check the value with connected drive"));
@@ -208,6 +219,7 @@ void CommSetupDialog::syncFromSettings()
     m_portBox->setEnabled(!m_setup.ports().isEmpty());
     m_commSpeed->setCurrentIndex(s.baudIndex);
     m_commParity->setCurrentIndex(s.parityIndex);
+    m_direction->setCurrentIndex(s.direction);
     m_timeout->showValue(s.timeoutMs, QString::number(s.timeoutMs));
 }
 
@@ -337,6 +349,7 @@ void CommSetupDialog::syncToSettings()
         s.portIndex = m_port->currentIndex();
     s.baudIndex = m_commSpeed->currentIndex();
     s.parityIndex = m_commParity->currentIndex();
+    s.direction = qMax(0, m_direction->currentIndex());
     s.timeoutMs = m_timeout->value();
 }
 

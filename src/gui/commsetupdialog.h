@@ -94,6 +94,8 @@ private:
     QGroupBox *m_lineBox = nullptr;
     QLabel *m_speedLabel = nullptr;
     QLabel *m_parityLabel = nullptr;
+    QLabel *m_directionLabel = nullptr;
+    QComboBox *m_direction = nullptr;
     QComboBox *m_commSpeed = nullptr;
     QComboBox *m_commParity = nullptr;
     QLabel *m_bpsLabel = nullptr;

@@ -283,7 +283,7 @@ void MainWindow::showLineState(Transaction::LineState s)
     m_lineIndicator->setIcon(lineIcon(s));
     QString tip = m_lang.text(QStringLiteral("Main"), QStringLiteral("ToolB1"), QStringLiteral("Communication Check"));
     if (s == Transaction::LineState::Error && m_lineError != Frames::LineError::None)
-        tip += QStringLiteral("\n") + Frames::lineErrorText(m_lineError);
+        tip += QStringLiteral("\n") + Transaction::reasonText(m_lang, m_lineError);
     m_lineIndicator->setToolTip(tip);
     m_lineIndicator->setProperty("lineState", int(s));
 }

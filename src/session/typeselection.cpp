@@ -156,6 +156,8 @@ TypeSelection::Identification TypeSelection::identify(bool showMessages)
         return m_ident;
     }
     c.settings.portIndex = savedPort >= 0 && savedPort < c.ports().size() ? savedPort : 0;
+    c.settings.portName = m_state.settings.readString(kComms, QStringLiteral("CommportName"));
+    c.followPortName();
     const DriveProbe::Candidate saved{c.settings.baudIndex, c.settings.parityIndex, c.settings.protocol};
     DriveProbe probe(c);
     probe.onTry = [this](const QString &port, int) {
@@ -165,6 +167,14 @@ TypeSelection::Identification TypeSelection::identify(bool showMessages)
     m_ident.probe = probe.probe(&saved);
     if (!m_ident.probe.found) {
         m_ident.outcome = Outcome::NoDrive;
+        // A port the user may not use, or one another program holds, is
+        // worth saying at once: no cable will make it answer.
+        QStringList reasons;
+        for (const DriveProbe::Result::Unopened &u : std::as_const(m_ident.probe.unopened))
+            if (u.error == SerialLink::OpenError::Permission || u.error == SerialLink::OpenError::Busy)
+                reasons << c.openFailureText(u.port, u.error, u.detail);
+        if (showMessages && !reasons.isEmpty())
+            warn(reasons.join(u'\n'));
         return m_ident;
     }
     if (onProgress)
@@ -287,8 +297,10 @@ void TypeSelection::confirm()
     if (m_probed && m_comm && s.readInteger(QStringLiteral("Options"), QStringLiteral("CheckInv"), kNone) != 1) {
         // The line settings the probe ended with; without a drive, the defaults.
         const DriveProbe::Result &p = m_ident.probe;
-        if (p.found)
+        if (p.found) {
             s.writeInteger(kComms, QStringLiteral("Commport"), p.portIndex);
+            s.writeString(kComms, QStringLiteral("CommportName"), p.port);
+        }
         s.writeInteger(kComms, QStringLiteral("Prtocol"), p.found ? p.protocol : 0);
         s.writeInteger(kComms, QStringLiteral("Baudrate"), p.found ? p.baudIndex : 3);
         s.writeInteger(kComms, QStringLiteral("Parity"), p.found ? p.parityIndex : 1);

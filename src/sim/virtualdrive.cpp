@@ -64,7 +64,13 @@ struct Faults
     int wrongEcho = 0;
     int exception = 0;
     quint8 exceptionCode = DeviceFailure;
-    int delayMs = 0;
+    int delayMs = 0;       // the next reply
+    int lateCount = 0;     // replies late by lateMs; -1 every one
+    int lateMs = 0;
+    int noise = 0;
+    quint8 noiseByte = 0;
+    bool echo = false;
+    int vanishAfter = -1;  // replies until the port goes away at the next request
 };
 
 } // namespace
@@ -100,6 +106,11 @@ struct VirtualDrive::Impl
     QByteArray applyFaults(QByteArray reply, const ParsedRequest &p, quint8 function, int *delayMs);
     void sendDue(SteadyClock::time_point now);
     void finishFrame();
+    bool echoing()
+    {
+        std::lock_guard lock(mutex);
+        return faults.echo;
+    }
     quint8 ownModbusAddress() const
     {
         return cfg.number >= 1 && cfg.number <= 247 ? quint8(cfg.number) : ModbusDefaultAddress;
@@ -226,6 +237,8 @@ void VirtualDrive::Impl::loop()
             if (rx.size() > before) {
                 lastRx = SteadyClock::now();
                 qCDebug(lcVdriveRaw).noquote() << "rx" << rx.mid(before).toHex(' ');
+                if (echoing())
+                    line.write(rx.mid(before));
                 consume(rx, lastRx);
             }
         }
@@ -296,6 +309,15 @@ void VirtualDrive::Impl::finishFrame()
 void VirtualDrive::Impl::dispatch(const ParsedRequest &p, const QByteArray &frame, SteadyClock::time_point at)
 {
     ++counters.requests;
+    if (faults.vanishAfter == 0) {
+        // Unplugged while the master asks: its side hangs up, nothing more
+        // is heard. (Gone right after a reply, the reply would go too.)
+        qCDebug(lcVdrive) << "port gone";
+        line.close();
+        outgoing.clear();
+        finishFrame();
+        return;
+    }
     const VDriveLine::Settings settings{cfg.baudIndex, cfg.parityIndex};
     if (!line.masterMatches(settings)) {
         ++counters.lineMismatch;
@@ -317,6 +339,12 @@ void VirtualDrive::Impl::dispatch(const ParsedRequest &p, const QByteArray &fram
         finishFrame();
         return;
     }
+    const bool toAll = p.protocol == Frames::Protocol::Modbus ? p.address == 0 : p.address == MorvaneBroadcast;
+    if (toAll && cfg.silentBroadcast) {
+        ++counters.broadcasts;
+        finishFrame();
+        return;
+    }
     if (faults.drop > 0) {
         --faults.drop;
         ++counters.dropped;
@@ -331,9 +359,11 @@ void VirtualDrive::Impl::dispatch(const ParsedRequest &p, const QByteArray &fram
         const double wireMs = double(frame.size() + bytes.size()) * bits * 1000.0 / VDriveLine::baudRate(cfg.baudIndex);
         due += std::chrono::microseconds(qint64(std::ceil(wireMs * 1000.0))) + std::chrono::milliseconds(cfg.latencyMs);
     }
-    // One line: a reply never overtakes the one before it.
-    if (!outgoing.empty() && due < outgoing.back().due)
-        due = outgoing.back().due;
+    // One request at a time: a request that came while a reply was still
+    // pending is answered a reaction time after that reply, never with it.
+    constexpr auto busyReaction = std::chrono::milliseconds(10);
+    if (!outgoing.empty() && due < outgoing.back().due + busyReaction)
+        due = outgoing.back().due + busyReaction;
     outgoing.push_back({bytes, due});
 }
 
@@ -363,6 +393,15 @@ QByteArray VirtualDrive::Impl::applyFaults(QByteArray reply, const ParsedRequest
     }
     *delayMs = faults.delayMs;
     faults.delayMs = 0;
+    if (faults.lateCount != 0) {
+        *delayMs += faults.lateMs;
+        if (faults.lateCount > 0)
+            --faults.lateCount;
+    }
+    if (faults.noise > 0) {
+        --faults.noise;
+        reply.prepend(char(faults.noiseByte));
+    }
     return reply;
 }
 
@@ -377,6 +416,8 @@ void VirtualDrive::Impl::sendDue(SteadyClock::time_point now)
         if (ok)
             ++counters.replies;
         finishFrame();
+        if (faults.vanishAfter > 0)
+            --faults.vanishAfter;
     }
 }
 
@@ -655,6 +696,32 @@ void VirtualDrive::exceptionReplies(int count, quint8 code)
     std::lock_guard lock(d->mutex);
     d->faults.exception = qMax(0, count);
     d->faults.exceptionCode = code;
+}
+
+void VirtualDrive::delayReplies(int count, int ms)
+{
+    std::lock_guard lock(d->mutex);
+    d->faults.lateCount = count;
+    d->faults.lateMs = qMax(0, ms);
+}
+
+void VirtualDrive::noiseBeforeReplies(int count, quint8 byte)
+{
+    std::lock_guard lock(d->mutex);
+    d->faults.noise = qMax(0, count);
+    d->faults.noiseByte = byte;
+}
+
+void VirtualDrive::setEchoRequests(bool on)
+{
+    std::lock_guard lock(d->mutex);
+    d->faults.echo = on;
+}
+
+void VirtualDrive::vanishAfter(int count)
+{
+    std::lock_guard lock(d->mutex);
+    d->faults.vanishAfter = count > 0 ? count : -1;
 }
 
 void VirtualDrive::clearFaults()

@@ -46,7 +46,8 @@ class VDriveRegisters;
 // value and in MODBUS with exception 03 for the limits and 04 otherwise.
 // MODBUS has no RAM/EEPROM distinction: its writes go to both, as "W".
 // Values travel as the request's width: MODBUS and MORVANE without "L"
-// carry the low 16 bits of a 32-bit parameter.
+// carry the low 16 bits of a 32-bit parameter, and a 16-bit write to one
+// is widened with the sign its lower limit gives.
 //
 // Protocol "auto" tells the protocols apart by the first byte of a frame
 // ('/' is MORVANE), so in that mode MODBUS address 47 cannot be used.
@@ -76,6 +77,7 @@ public:
         bool lineTiming = false; // answer after the wire time of request and reply
         int latencyMs = 3;       // with line timing: the drive's own reaction time
         bool special = false;    // specially set up: 0998 = 3, 0999 = 4
+        bool silentBroadcast = false; // act on broadcasts without a reply
         QStringList silent;      // communication numbers it never answers
         QString linkPath;        // symbolic link to the pty slave
         QString devicePath;      // a real device instead of a pty
@@ -92,6 +94,7 @@ public:
         quint64 silenced = 0;     // not answered: unknown or silenced number
         quint64 dropped = 0;      // replies dropped on request
         quint64 badFrames = 0;    // bytes skipped: no frame start, bad checksum or CRC
+        quint64 broadcasts = 0;   // broadcasts acted on without a reply
     };
 
     // Fills type, CPU and form the way the program's settings and catalogue
@@ -137,6 +140,16 @@ public:
     void wrongEchoReplies(int count); // another number (MODBUS read: another address)
     void delayNextReply(int ms);
     void exceptionReplies(int count, quint8 code = 4); // MODBUS only
+    // The next count replies (-1: every reply) late by ms.
+    void delayReplies(int count, int ms);
+    // A stray byte (noise, a break) on the line before the next count replies.
+    void noiseBeforeReplies(int count, quint8 byte = 0x00);
+    // An RS-485 adapter that hears the master: every byte received goes
+    // straight back.
+    void setEchoRequests(bool on);
+    // The port goes away (a USB adapter unplugged) once count more replies
+    // have gone out; the master sees a hang-up.
+    void vanishAfter(int count);
     void clearFaults();
 
     Counters counters() const;

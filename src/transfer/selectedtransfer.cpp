@@ -51,8 +51,14 @@ void SelectedTransfer::clearCurrentMark()
         m_p.store.setVal(current, Val::OneSelectIndex, kZero);
 }
 
+bool SelectedTransfer::lineGone(const Transaction::Result &r)
+{
+    return r.error == Frames::LineError::PortLost || r.error == Frames::LineError::NotOpen
+           || r.error == Frames::LineError::BroadcastRead;
+}
+
 bool SelectedTransfer::forEachTarget(const ParameterTableModel::Range &selection,
-                                     const std::function<void(int row, int index)> &work)
+                                     const std::function<bool(int row, int index)> &work)
 {
     LineGuard::Hold hold(m_p.guard);
     if (!hold.owns())
@@ -63,8 +69,9 @@ bool SelectedTransfer::forEachTarget(const ParameterTableModel::Range &selection
         table.markTargetRows(selection);
         for (int row = 0; row < table.rowCount(); ++row) {
             const int i = s.indexOfComNo(table.text(row, Col::ComNo));
-            if (i >= 0 && (s.val(i, Val::SelectIndex) == kOne || s.val(i, Val::OneSelectIndex) == kOne))
-                work(row, i);
+            if (i >= 0 && (s.val(i, Val::SelectIndex) == kOne || s.val(i, Val::OneSelectIndex) == kOne)
+                && !work(row, i))
+                break;
         }
     }
     clearCurrentMark();
@@ -82,21 +89,24 @@ bool SelectedTransfer::importSelected(const ParameterTableModel::Range &selectio
     const bool done = forEachTarget(selection, [&](int row, int i) {
         any = true;
         const Transaction::Result read = t.read(i);
-        // A failed read keeps the value the table had; silver tells the user it is not the drive's.
-        const QString value = read.ok() ? m_p.conversion.rawFromDrive(read.value, i) : s.val(i, Val::Value);
+        if (!read.ok()) {
+            // The table keeps the value and its marks; silver tells the user
+            // it is not the drive's.
+            s.setVal(i, Val::CommErrIndex, kOne);
+            s.setVal(i, Val::OneSelectIndex, kZero);
+            return !lineGone(read);
+        }
+        const QString value = m_p.conversion.rawFromDrive(read.value, i);
         const int changed = s.markChanged(s.def(i, Def::ComNo), value);
         table.setText(row, Col::Changed, changed ? m_p.language.message(31) : kSixSpaces);
-        if (!read.ok()) {
-            s.setVal(i, Val::CommErrIndex, kOne);
-        } else {
-            s.setVal(i, Val::CommErrIndex, kZero);
-            if (s.def(i, Def::Flag) != kOne)
-                s.setDef(i, Def::Flag, kZero);
-        }
+        s.setVal(i, Val::CommErrIndex, kZero);
+        if (s.def(i, Def::Flag) != kOne)
+            s.setDef(i, Def::Flag, kZero);
         s.setVal(i, Val::Value, value);
         table.setText(row, Col::SetValue, shownText(value, i));
         s.setVal(i, Val::WriteIndex, kZero);
         s.setVal(i, Val::OneSelectIndex, kZero);
+        return true;
     });
     if (any)
         table.refreshLimits();
@@ -135,18 +145,22 @@ SelectedTransfer::Parse SelectedTransfer::parseEntry(const QString &shown, int i
     return Parse::Ok;
 }
 
-void SelectedTransfer::writeRow(int row, int i, qint64 raw, const Entry &entry, Transaction::Storage storage)
+bool SelectedTransfer::writeRow(int row, int i, qint64 raw, const Entry &entry, Transaction::Storage storage)
 {
     ParameterStore &s = m_p.store;
     Transaction &t = m_p.comm.transaction();
     s.setVal(i, Val::HexIndex, entry.hex ? kOne : kZero);
     const Transaction::Result echo = t.write(i, raw, storage);
+    // The drive answering another value refused the one sent: that is no
+    // value for the table, and the typed one is not yet in the drive.
+    const QString sent = QString::number(raw);
+    const bool taken = echo.ok() && (echo.unconfirmed || m_p.conversion.rawFromDrive(echo.value, i) == sent);
     s.setVal(i, Val::WriteIndex, kZero);
-    if (!echo.ok()) {
+    if (!taken) {
         s.setVal(i, Val::WriteIndex, kOne);
         s.setVal(i, Val::CommErrIndex, kOne);
     } else {
-        s.setVal(i, Val::Value, m_p.conversion.rawFromDrive(echo.value, i));
+        s.setVal(i, Val::Value, sent);
         s.setVal(i, Val::CommErrIndex, kZero);
         if (s.def(i, Def::Flag) != kOne)
             s.setDef(i, Def::Flag, kZero);
@@ -160,6 +174,7 @@ void SelectedTransfer::writeRow(int row, int i, qint64 raw, const Entry &entry, 
             shown = entry.prefix + hex;
     }
     m_p.table.setText(row, Col::SetValue, shown);
+    return !lineGone(echo);
 }
 
 bool SelectedTransfer::exportSelected(const ParameterTableModel::Range &selection)
@@ -171,17 +186,18 @@ bool SelectedTransfer::exportSelected(const ParameterTableModel::Range &selectio
         if (s.def(i, Def::Flag) == kOne) {
             warn(47, true);
             s.setVal(i, Val::OneSelectIndex, kZero);
-            return;
+            return true;
         }
         Entry entry;
         const Parse parsed = parseEntry(table.text(row, Col::SetValue), i, &entry);
         if (parsed != Parse::Ok) {
             warn(parsed == Parse::Empty ? 41 : 43);
             table.setText(row, Col::SetValue, shownText(s.val(i, Val::Value), i));
-            return;
+            return true;
         }
-        writeRow(row, i, entry.raw, entry, to);
+        const bool lineOk = writeRow(row, i, entry.raw, entry, to);
         s.setVal(i, Val::OneSelectIndex, kZero);
+        return lineOk;
     });
 }
 

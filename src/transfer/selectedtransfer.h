@@ -60,12 +60,14 @@ private:
     enum class Parse { Ok, Empty, NotANumber };
 
     // Takes the line, checks the connection (Message4), marks the targets
-    // and hands every target row to work, top to bottom; false when the
-    // line is busy.
+    // and hands every target row to work, top to bottom, until work returns
+    // false (the line is gone); false when the line is busy.
     bool forEachTarget(const ParameterTableModel::Range &selection,
-                       const std::function<void(int row, int index)> &work);
+                       const std::function<bool(int row, int index)> &work);
+    static bool lineGone(const Transaction::Result &r);
     Parse parseEntry(const QString &shown, int index, Entry *out) const;
-    void writeRow(int row, int index, qint64 raw, const Entry &entry, Transaction::Storage storage);
+    // false when the line is gone.
+    bool writeRow(int row, int index, qint64 raw, const Entry &entry, Transaction::Storage storage);
     Transaction::Storage writeStorage() const;
     bool connectOrWarn();
     void clearCurrentMark();

@@ -49,6 +49,34 @@ Transaction::Result TransferRun::read(int index)
     return m_p.comm.transaction().read(index);
 }
 
+TransferRun::Try TransferRun::lineFailure(Frames::LineError error, QString *reason) const
+{
+    *reason = Transaction::reasonText(m_p.language, error);
+    // Every further row would fail the same way, one time-out each.
+    const bool hopeless = error == Frames::LineError::PortLost || error == Frames::LineError::NotOpen
+                          || error == Frames::LineError::BroadcastRead;
+    return hopeless ? Try::Stop : Try::Failed;
+}
+
+void TransferRun::noteNarrow(int i, const Transaction::Result &r)
+{
+    if (r.readAs16Bits)
+        m_narrow << errorLine(i);
+}
+
+void TransferRun::appendNotes()
+{
+    if (!m_narrow.isEmpty())
+        m_report.lines << QString()
+                       << text("WorkingRep", "Info16",
+                               "* Read as 16 bits over MODBUS (the drive may hold a larger value)")
+                       << m_narrow;
+    if (m_unconfirmed > 0)
+        m_report.lines << QString()
+                       << text("WorkingRep", "Info17", "* Sent by broadcast: no drive confirms a MODBUS broadcast (%1)")
+                              .arg(m_unconfirmed);
+}
+
 TransferRun::Entry TransferRun::begin(Kind kind)
 {
     if (!m_p.guard.tryAcquire())
@@ -116,6 +144,9 @@ void TransferRun::start()
     m_differences = 0;
     m_failures.clear();
     m_abortedAt = Failure();
+    m_stoppedByLine = false;
+    m_narrow.clear();
+    m_unconfirmed = 0;
     m_savedPath.clear();
     m_progress.label = m_p.language.message(65 + qBound(0, int(kind()), 2));
     notify();
@@ -124,6 +155,8 @@ void TransferRun::start()
     case Kind::Export: runExport(); break;
     default: runCompare(); break;
     }
+    if (m_stoppedByLine)
+        m_progress.label = m_lastReason;
     if (m_aborted) {
         m_progress.okVisible = false;
         m_progress.startVisible = true;
@@ -284,6 +317,10 @@ TransferRun::Step TransferRun::withRetries(int i, QStringList &errorList, const 
         case Try::Done: return Step::Done;
         case Try::Abort: return Step::Abort;
         case Try::Again: continue;
+        case Try::Stop:
+            m_lastReason = reason;
+            m_stoppedByLine = true;
+            return Step::Abort;
         case Try::Failed: break;
         }
         if (retries-- > 0)
@@ -304,10 +341,10 @@ TransferRun::Step TransferRun::importRow(int i, std::vector<QString> &values)
     return withRetries(i, m_report.lines, [&](QString *reason) {
         const Transaction::Result r = read(i);
         if (!r.ok()) {
-            *reason = Frames::lineErrorText(r.error);
             values[size_t(i)] = defaultText(i);
-            return Try::Failed;
+            return lineFailure(r.error, reason);
         }
+        noteNarrow(i, r);
         values[size_t(i)] = importText(r.value, i);
         markGood(i);
         return Try::Done;
@@ -371,19 +408,17 @@ TransferRun::Step TransferRun::exportRow(int i, Transaction::Storage storage)
         const QString value = s.val(i, Val::Value);
         bool isNumber = false;
         const qint64 raw = value.trimmed().toLongLong(&isNumber);
-        if (!isNumber) {
-            *reason = Frames::lineErrorText(Frames::LineError::BadData);
-            return Try::Failed;
-        }
+        if (!isNumber)
+            return lineFailure(Frames::LineError::BadData, reason);
         const Transaction::Result echo = t.write(i, raw, to);
-        if (!echo.ok()) {
-            *reason = Frames::lineErrorText(echo.error);
-            return Try::Failed;
-        }
+        if (!echo.ok())
+            return lineFailure(echo.error, reason);
         // A valid frame that echoes another value was refused by the drive.
         const QString echoed = m_p.conversion.rawFromDrive(echo.value, i);
-        if (echoed != value) {
-            *reason = QStringLiteral("the drive answered %1 instead of %2").arg(echoed, value);
+        if (echo.unconfirmed) {
+            ++m_unconfirmed;
+        } else if (echoed != value.trimmed()) {
+            *reason = Transaction::refusedText(m_p.language, echoed, value.trimmed());
             return Try::Failed;
         }
         markGood(i);
@@ -406,10 +441,9 @@ TransferRun::Step TransferRun::compareRow(int i)
     const ParameterStore &s = m_p.store;
     return withRetries(i, m_report.errorLines, [&](QString *reason) {
         const Transaction::Result r = read(i);
-        if (!r.ok()) {
-            *reason = Frames::lineErrorText(r.error);
-            return Try::Failed;
-        }
+        if (!r.ok())
+            return lineFailure(r.error, reason);
+        noteNarrow(i, r);
         const QString drive = importText(r.value, i);
         const QString table = normalised(s.val(i, Val::Value));
         // The row at the display limit is shown in the table, so its difference counts too.
@@ -448,9 +482,11 @@ void TransferRun::showEndText()
 
 void TransferRun::endOfRun()
 {
-    if (m_p.options.showCommResult() && m_errors == 0)
+    appendNotes();
+    const bool notes = !m_narrow.isEmpty() || m_unconfirmed > 0;
+    if (m_p.options.showCommResult() && m_errors == 0 && !notes)
         showEndText();
-    if (m_errors > 0)
+    if (m_errors > 0 || notes)
         autoSave();
 }
 
@@ -470,7 +506,8 @@ void TransferRun::endOfComparison()
     } else {
         m_report.lines << QString() << m_report.errorLines;
     }
-    if (m_errors > 0 || m_differences > 0)
+    appendNotes();
+    if (m_errors > 0 || m_differences > 0 || !m_narrow.isEmpty())
         autoSave();
 }
 
@@ -487,8 +524,8 @@ bool TransferRun::showResult() const
     if (!m_ran || m_aborted)
         return false;
     if (kind() != Kind::Compare)
-        return m_p.options.showCommResult() && m_errors > 0;
-    if (m_errors == 0 && m_differences == 0)
+        return m_p.options.showCommResult() && (m_errors > 0 || !m_narrow.isEmpty() || m_unconfirmed > 0);
+    if (m_errors == 0 && m_differences == 0 && m_narrow.isEmpty())
         return false;
     return m_p.options.showCompareResult() || (m_errors > 0 && m_p.options.showCommResult());
 }

@@ -85,6 +85,14 @@ public:
     const std::vector<Failure> &failures() const { return m_failures; }
     // The row whose failure or difference the user stopped the run at.
     const Failure &abortedAt() const { return m_abortedAt; }
+    // The line itself failed (the port lost or closed, a read by MODBUS
+    // broadcast): the run stopped at once without asking.
+    bool stoppedByLine() const { return m_stoppedByLine; }
+    // Rows read over MODBUS as 16 bits of a 32-bit parameter whose limits
+    // reach past them, as report lines.
+    const QStringList &readAs16Bits() const { return m_narrow; }
+    // Writes sent by MODBUS broadcast, which no drive confirms.
+    int unconfirmed() const { return m_unconfirmed; }
     // The window stays open with the end text until OK.
     bool keepsWindowOpen() const { return m_progress.okVisible; }
     // The result window follows the progress window.
@@ -102,7 +110,7 @@ private:
     enum class Decision { Retry, Ignore, Abort };
     // One exchange of a row: through, failed (with a reason), to be read
     // again without asking, or stopped by the user.
-    enum class Try { Done, Failed, Again, Abort };
+    enum class Try { Done, Failed, Again, Abort, Stop };
 
     bool visitRows(const std::function<Step(int)> &row);
     void runImport();
@@ -121,6 +129,10 @@ private:
     void autoSave();
 
     Transaction::Result read(int index);
+    // A failed exchange: its reason, and Stop when nothing more can pass.
+    Try lineFailure(Frames::LineError error, QString *reason) const;
+    void noteNarrow(int i, const Transaction::Result &r);
+    void appendNotes();
     Decision ask(const QString &text);
     Decision askFailure(int i);
     Decision askDifference(int i);
@@ -149,5 +161,8 @@ private:
     Failure m_abortedAt;
     std::vector<QString> m_pendingFlags; // an import's marks, stored with its values
     QString m_lastReason;
+    bool m_stoppedByLine = false;
+    QStringList m_narrow;
+    int m_unconfirmed = 0;
     QString m_savedPath;
 };

@@ -47,6 +47,8 @@ private Q_SLOTS:
     void replies();
     void parseRequests_data();
     void parseRequests();
+    void locateReply_data();
+    void locateReply();
 };
 
 void TestFrames::checksums()
@@ -236,6 +238,86 @@ void TestFrames::parseRequests()
         QCOMPARE(QString(QChar::fromLatin1(p.command)), command);
         QCOMPARE(p.value, value);
     }
+}
+
+void TestFrames::locateReply_data()
+{
+    QTest::addColumn<Request>("request");
+    QTest::addColumn<QByteArray>("received");
+    QTest::addColumn<bool>("echoFirst");
+    QTest::addColumn<int>("state"); // Located::State
+    QTest::addColumn<LineError>("error");
+    QTest::addColumn<quint32>("value");
+    QTest::addColumn<bool>("echo");
+    const auto M = Protocol::Morvane;
+    const auto B = Protocol::Modbus;
+    using E = LineError;
+    const int wait = Located::Waiting;
+    const int found = Located::Found;
+    const int failed = Located::Failed;
+
+    const Request mr = req(M, 'R', "FB07");
+    const QByteArray mrEcho = encodeRequest(mr);
+    const QByteArray mrReply = withSum(QByteArray::fromHex("2f52fb070015"));
+    QTest::newRow("morvane reply") << mr << mrReply << false << found << E::None << 21u << false;
+    QTest::newRow("morvane half a reply") << mr << mrReply.left(4) << false << wait << E::None << 0u << false;
+    QTest::newRow("morvane zero byte first") << mr << QByteArray(1, '\0') + mrReply << false << found << E::None << 21u << false;
+    QTest::newRow("morvane break and 0xFF first") << mr << QByteArray::fromHex("00ff") + mrReply << false << found << E::None
+                                                  << 21u << false;
+    QTest::newRow("morvane echo, then reply") << mr << mrEcho + mrReply << false << found << E::None << 21u << true;
+    QTest::newRow("morvane echo only") << mr << mrEcho << false << wait << E::None << 0u << false;
+    QTest::newRow("morvane noise, echo, reply") << mr << QByteArray(1, '\xff') + mrEcho + mrReply << true << found
+                                                << E::None << 21u << true;
+    QTest::newRow("morvane bytes after the reply") << mr << mrReply + QByteArray(1, '\0') << false << failed
+                                                   << E::ExtraBytes << 0u << false;
+    QTest::newRow("morvane bad sum") << mr << QByteArray::fromHex("2f52fb07001500") << false << failed << E::Checksum
+                                     << 0u << false;
+    QTest::newRow("morvane echo, then bad sum") << mr << mrEcho + QByteArray::fromHex("2f52fb07001500") << false << failed
+                                                << E::Checksum << 0u << true;
+
+    // A write's reply equals the request: only a line known to echo waits
+    // for a second copy.
+    const Request mw = req(M, 'P', "FB91", 743);
+    const QByteArray mwFrame = encodeRequest(mw);
+    QTest::newRow("morvane write reply") << mw << mwFrame << false << found << E::None << 743u << false;
+    QTest::newRow("morvane write, echoing line, echo only") << mw << mwFrame << true << wait << E::None << 0u << false;
+    QTest::newRow("morvane write, echoing line") << mw << mwFrame + mwFrame << true << found << E::None << 743u << true;
+
+    const Request br = req(B, 'R', "FB07");
+    const QByteArray brEcho = encodeRequest(br);
+    const QByteArray brReply = withCrc(QByteArray::fromHex("fb03020015"));
+    QTest::newRow("modbus reply") << br << brReply << false << found << E::None << 21u << false;
+    QTest::newRow("modbus zero byte first") << br << QByteArray(1, '\0') + brReply << false << found << E::None << 21u
+                                            << false;
+    QTest::newRow("modbus echo, then reply") << br << brEcho + brReply << false << found << E::None << 21u << true;
+    QTest::newRow("modbus echo, half a reply") << br << brEcho + brReply.left(3) << false << wait << E::None << 0u << false;
+    QTest::newRow("modbus bytes after the reply") << br << brReply + brReply.left(2) << false << failed << E::ExtraBytes
+                                                  << 0u << false;
+    QTest::newRow("modbus exception") << br << withCrc(QByteArray::fromHex("fb8302")) << false << failed << E::Exception
+                                      << 0u << false;
+    const Request bw = req(B, 'P', "FB91", 743);
+    const QByteArray bwFrame = encodeRequest(bw);
+    QTest::newRow("modbus write, echoing line") << bw << bwFrame + bwFrame << true << found << E::None << 743u << true;
+    QTest::newRow("modbus write, echoing line, refused") << bw << bwFrame + withCrc(QByteArray::fromHex("fb8603")) << true
+                                                         << failed << E::Exception << 0u << true;
+}
+
+void TestFrames::locateReply()
+{
+    QFETCH(Request, request);
+    QFETCH(QByteArray, received);
+    QFETCH(bool, echoFirst);
+    QFETCH(int, state);
+    QFETCH(LineError, error);
+    QFETCH(quint32, value);
+    QFETCH(bool, echo);
+    const Located l = Frames::locateReply(request, encodeRequest(request), received, echoFirst);
+    QCOMPARE(int(l.state), state);
+    if (state == Located::Waiting)
+        return;
+    QCOMPARE(l.reply.error, error);
+    QCOMPARE(l.reply.value, value);
+    QCOMPARE(l.echo, echo);
 }
 
 QTEST_GUILESS_MAIN(TestFrames)

@@ -47,6 +47,7 @@ private Q_SLOTS:
     void identify();
     void noDriveTakesTheFirstEntries();
     void probeSecondPort();
+    void probeNamesABusyPort();
     void specialSetupWarnsOncePerTable();
     void typeFormCheck_data();
     void typeFormCheck();
@@ -227,6 +228,31 @@ void TestIdentification::probeSecondPort()
     for (int row = 0; row < 18; ++row)
         QCOMPARE(tried.at(row), qMakePair(quiet->slavePath(), row));
     QCOMPARE(tried.last(), qMakePair(target->slavePath(), 9));
+}
+
+void TestIdentification::probeNamesABusyPort()
+{
+    // Another program holds the port: no setting can answer there, and the
+    // user is told so instead of "check the cable".
+    auto d = startDrive(QStringLiteral("QRA1"), QStringLiteral("V030"), QStringLiteral("-2004"), 4, 1);
+    QVERIFY(d);
+    TtySerialLink other;
+    QVERIFY(other.open(d->slavePath(), LineSettings()));
+    useSettings("Delay=100\n");
+    m_comm->loadSettings();
+    m_comm->setFixedPorts({d->slavePath()});
+    m_comm->detectPorts();
+    DriveProbe probe(*m_comm);
+    int tries = 0;
+    probe.onTry = [&](const QString &, int) { ++tries; };
+    const DriveProbe::Result r = probe.probe();
+    QVERIFY(!r.found);
+    QCOMPARE(tries, 1); // one open was enough to know
+    QCOMPARE(r.unopened.size(), 1);
+    QCOMPARE(r.unopened.first().error, SerialLink::OpenError::Busy);
+    QCOMPARE(m_comm->noDriveText(r), m_env->lang.message(4) + u'\n' + d->slavePath()
+                                         + QStringLiteral(" is in use by another program."));
+    QCOMPARE(d->counters().requests, 0u);
 }
 
 void TestIdentification::specialSetupWarnsOncePerTable()

@@ -13,6 +13,7 @@
 #include <modbus.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
@@ -30,7 +31,9 @@ const QStringList kLines = {
 
 // A libmodbus RTU server on the master side of a pseudo-terminal. It
 // frames requests itself (a gap of silence ends a frame) and lets
-// modbus_reply() answer, which serves every unit id, 251 included.
+// modbus_reply() answer, which serves every unit id, 251 included. Its
+// replies pass through a pipe on their way to the line, where the faults
+// of a real line can be put on them.
 class LibmodbusPeer
 {
 public:
@@ -42,11 +45,13 @@ public:
         m_slavePath = QString::fromLocal8Bit(ptsname(m_master));
         // Our own slave descriptor keeps the master from reporting hang-ups.
         m_keep = ::open(ptsname(m_master), O_RDWR | O_NOCTTY);
+        if (::pipe(m_pipe) != 0)
+            return false;
         m_ctx = modbus_new_rtu("/dev/null", 9600, 'N', 8, 1);
         m_map = modbus_mapping_new(0, 0, 0x10000, 0);
         if (!m_ctx || !m_map)
             return false;
-        modbus_set_socket(m_ctx, m_master);
+        modbus_set_socket(m_ctx, m_pipe[1]);
         m_map->tab_registers[0xFB07] = 21;
         m_map->tab_registers[0x0010] = 6000;
         m_thread = std::thread([this] { loop(); });
@@ -61,14 +66,18 @@ public:
             modbus_mapping_free(m_map);
         if (m_ctx)
             modbus_free(m_ctx);
-        if (m_keep >= 0)
-            ::close(m_keep);
-        if (m_master >= 0)
-            ::close(m_master);
+        for (int fd : {m_keep, m_master, m_pipe[0], m_pipe[1]})
+            if (fd >= 0)
+                ::close(fd);
     }
     QString slavePath() const { return m_slavePath; }
     quint16 reg(int r) const { return m_map->tab_registers[r]; }
     std::atomic<int> frames{0};
+    // Faults of the line: the next reply late by lateMs, a zero byte before
+    // the next noise replies, every request heard back at once.
+    std::atomic<int> lateMs{0};
+    std::atomic<int> noise{0};
+    std::atomic<bool> echo{false};
 
 private:
     void loop()
@@ -80,25 +89,64 @@ private:
             if (r > 0 && (p.revents & POLLIN)) {
                 char buf[256];
                 const ssize_t n = ::read(m_master, buf, sizeof buf);
-                if (n > 0)
+                if (n > 0) {
                     frame.append(buf, n);
+                    if (echo)
+                        send(QByteArray(buf, n));
+                }
                 continue;
             }
             if (frame.size() >= 8) {
                 ++frames;
                 modbus_reply(m_ctx, reinterpret_cast<const uint8_t *>(frame.constData()), int(frame.size()), m_map);
+                QByteArray reply = drainPipe();
+                if (noise > 0) {
+                    --noise;
+                    reply.prepend('\0');
+                }
+                if (const int late = lateMs.exchange(0); late > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(late));
+                send(reply);
             }
             frame.clear();
         }
     }
+    QByteArray drainPipe()
+    {
+        QByteArray out;
+        pollfd p{m_pipe[0], POLLIN, 0};
+        while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+            char buf[256];
+            const ssize_t n = ::read(m_pipe[0], buf, sizeof buf);
+            if (n <= 0)
+                break;
+            out.append(buf, n);
+        }
+        return out;
+    }
+    void send(const QByteArray &bytes)
+    {
+        if (!bytes.isEmpty() && ::write(m_master, bytes.constData(), size_t(bytes.size())) < 0)
+            qWarning("peer: write failed");
+    }
     int m_master = -1;
     int m_keep = -1;
+    int m_pipe[2] = {-1, -1};
     QString m_slavePath;
     modbus_t *m_ctx = nullptr;
     modbus_mapping_t *m_map = nullptr;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
 };
+
+// The peers' line: 9600 bps, no parity.
+LineSettings peerLine()
+{
+    LineSettings line;
+    line.baud = 9600;
+    line.parity = LineSettings::Parity::None;
+    return line;
+}
 
 } // namespace
 
@@ -109,6 +157,8 @@ private Q_SLOTS:
     void init();
     void libmodbus_data();
     void libmodbus();
+    void libmodbusOnAFaultyLine_data();
+    void libmodbusOnAFaultyLine();
     void pymodbus_data();
     void pymodbus();
 
@@ -148,10 +198,7 @@ void TestModbusPeers::libmodbus()
     QFETCH(int, unit);
     LibmodbusPeer peer;
     QVERIFY(peer.start());
-    LineSettings line;
-    line.baud = 9600;
-    line.parity = LineSettings::Parity::None;
-    QVERIFY2(m_link->open(peer.slavePath(), line), qPrintable(m_link->errorString()));
+    QVERIFY2(m_link->open(peer.slavePath(), peerLine()), qPrintable(m_link->errorString()));
     configure(unit);
 
     const Transaction::Result type = m_tr->read(2);
@@ -168,6 +215,45 @@ void TestModbusPeers::libmodbus()
     QVERIFY(fixed.ok());
     QCOMPARE(fixed.value, 21u);
     QCOMPARE(peer.frames.load(), 5);
+}
+
+void TestModbusPeers::libmodbusOnAFaultyLine_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("firstOk");
+    QTest::newRow("zero byte before the reply") << "noise" << true;
+    QTest::newRow("adapter echoes the request") << "echo" << true;
+    QTest::newRow("reply after the time-out") << "late" << false;
+}
+
+void TestModbusPeers::libmodbusOnAFaultyLine()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, firstOk);
+    LibmodbusPeer peer;
+    QVERIFY(peer.start());
+    QVERIFY2(m_link->open(peer.slavePath(), peerLine()), qPrintable(m_link->errorString()));
+    configure(1);
+    m_tr->timeoutMs = 100;
+    if (fault == QLatin1String("noise"))
+        peer.noise = 2;
+    else if (fault == QLatin1String("echo"))
+        peer.echo = true;
+    else
+        peer.lateMs = 130;
+    const Transaction::Result type = m_tr->read(2);
+    QCOMPARE(type.ok(), firstOk);
+    if (firstOk)
+        QCOMPARE(type.value, 21u);
+    // The next row holds its own value, never the late one's.
+    const Transaction::Result frequency = m_tr->read(1);
+    QVERIFY2(frequency.ok(), qPrintable(Frames::lineErrorText(frequency.error)));
+    QCOMPARE(frequency.value, 6000u);
+    const Transaction::Result written = m_tr->write(1, 4550, Transaction::Storage::Ram);
+    QVERIFY2(written.ok(), qPrintable(Frames::lineErrorText(written.error)));
+    QCOMPARE(written.value, 4550u);
+    QCOMPARE(peer.reg(0x0010), quint16(4550));
+    QCOMPARE(m_tr->read(2).value, 21u);
 }
 
 void TestModbusPeers::pymodbus_data()
@@ -210,10 +296,7 @@ void TestModbusPeers::pymodbus()
     server.start(python, {QStringLiteral("-c"), script, a, QString::number(unit)});
     QVERIFY(server.waitForStarted(10000));
 
-    LineSettings line;
-    line.baud = 9600;
-    line.parity = LineSettings::Parity::None;
-    QVERIFY2(m_link->open(b, line), qPrintable(m_link->errorString()));
+    QVERIFY2(m_link->open(b, peerLine()), qPrintable(m_link->errorString()));
     configure(unit);
     // The server answers once it is up; give it a few seconds.
     Transaction::Result type;

@@ -36,8 +36,10 @@ public:
 
     std::function<QList<Piece>(const QByteArray &request)> answer;
     QList<QByteArray> written;
+    QList<qint64> writtenAt;
     QList<bool> rts;
     bool opened = true;
+    bool gone = false;
 
     bool open(const QString &, const LineSettings &) override { return opened = true; }
     void close() override { opened = false; }
@@ -46,10 +48,14 @@ public:
     OpenError openError() const override { return OpenError::None; }
     QString errorString() const override { return QString(); }
     void purge() override { m_ready.clear(); }
+    bool lost() const override { return gone; }
     bool write(const QByteArray &bytes) override
     {
+        if (gone)
+            return false;
         written << bytes;
-        m_pending.clear();
+        writtenAt << m_clock.now;
+        // What is still on its way (a late reply) keeps coming.
         if (answer)
             for (const Piece &p : answer(bytes))
                 m_pending.append({m_clock.now + p.afterMs, p.bytes});
@@ -111,6 +117,7 @@ const QStringList kLines = {
     QStringLiteral("FB07,0,0,Type,Fb07,,2,0,0,65535,0,0,#,1,,0,0"),
     QStringLiteral("0100,0,0,Wide,F100,,4,0,0,999999,0,0,#,1,,0,0"),
     QStringLiteral("FC10,0,0,Display,Fc10,,2,0,0,65535,0,0,#,1,,0,0"),
+    QStringLiteral("0101,0,0,Signed wide,F101,,4,0,0,30000,0,-30000,#,1,,0,0"),
 };
 
 } // namespace
@@ -125,6 +132,13 @@ private Q_SLOTS:
     void replyInPieces();
     void modbusExceptionEndsTheWait();
     void modbusQuietTime();
+    void lateReplyIsNotTheNextOne_data();
+    void lateReplyIsNotTheNextOne();
+    void bytesAfterTheReply();
+    void modbus32Bit_data();
+    void modbus32Bit();
+    void modbusBroadcast();
+    void portLost();
     void omitLeader();
     void blockRead();
     void writes_data();
@@ -208,24 +222,121 @@ void TestTransaction::modbusQuietTime()
         return QList<FakeLink::Piece>{{1, withCrc(QByteArray::fromHex("fb03020015"))}};
     };
     QCOMPARE(m_tr->read(1).value, 21u);
-    QVERIFY(m_clock->sleeps.isEmpty());
-    // The next request comes only after more than frameGap ms of silence.
-    m_clock->now += 2;
-    m_tr->read(1);
-    QCOMPARE(m_clock->sleeps, QList<int>{5});
-    QCOMPARE(m_link->written.size(), 2);
-    // Time spent elsewhere counts.
-    m_clock->now += 50;
-    m_tr->read(1);
-    QCOMPARE(m_clock->sleeps, QList<int>{5});
-    m_tr->protocol = Frames::Protocol::Morvane;
+    QCOMPARE(m_tr->read(1).value, 21u);
+    // The next request goes out only after more than frameGap ms of silence
+    // after the reply, which came 1 ms after the first request.
+    QCOMPARE(m_link->writtenAt.size(), 2);
+    QVERIFY(m_link->writtenAt.at(1) - (m_link->writtenAt.at(0) + 1) > m_tr->frameGapMs);
+}
+
+void TestTransaction::lateReplyIsNotTheNextOne_data()
+{
+    QTest::addColumn<bool>("modbus");
+    QTest::newRow("morvane") << false;
+    QTest::newRow("modbus") << true;
+}
+
+void TestTransaction::lateReplyIsNotTheNextOne()
+{
+    // A MODBUS read reply names no register: only timing keeps a late one
+    // from answering the next request.
+    QFETCH(bool, modbus);
+    m_tr->protocol = modbus ? Frames::Protocol::Modbus : Frames::Protocol::Morvane;
+    m_tr->timeoutMs = 100;
+    int asked = 0;
     m_link->answer = [&](const QByteArray &) {
-        return QList<FakeLink::Piece>{{1, withSum(QByteArray::fromHex("2f52fb070015"))}};
+        const quint8 value = quint8(++asked == 1 ? 0x11 : 0x22);
+        const QByteArray reply = modbus ? withCrc(QByteArray::fromHex("fb030200") + char(value))
+                                        : withSum(QByteArray::fromHex("2f52fb0700") + char(value));
+        // A drive still busy with the late request answers the next one after it.
+        return QList<FakeLink::Piece>{{asked == 1 ? 120 : 25, reply}};
     };
-    m_clock->now += 50;
-    m_tr->read(1);
-    m_tr->read(1);
-    QCOMPARE(m_clock->sleeps, QList<int>{5}); // none for MORVANE
+    const Transaction::Result late = m_tr->read(1);
+    QCOMPARE(late.error, Frames::LineError::Timeout);
+    const Transaction::Result next = m_tr->read(1);
+    QVERIFY(next.ok());
+    QCOMPARE(next.value, 0x22u);
+    // The next request waited for the late reply to come and go.
+    QVERIFY(m_link->writtenAt.at(1) - m_link->writtenAt.at(0) >= 120);
+}
+
+void TestTransaction::bytesAfterTheReply()
+{
+    m_link->answer = [&](const QByteArray &) {
+        const QByteArray reply = withSum(QByteArray::fromHex("2f52fb070015"));
+        return QList<FakeLink::Piece>{{2, reply}, {3, QByteArray(1, '\x2f')}};
+    };
+    QCOMPARE(m_tr->read(1).error, Frames::LineError::ExtraBytes);
+}
+
+void TestTransaction::modbus32Bit_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<qint64>("value");
+    QTest::addColumn<QByteArray>("word"); // sent, empty: nothing sent
+    QTest::addColumn<quint32>("result");
+    QTest::newRow("fits 16 bits") << 2 << qint64(40000) << QByteArray("9c40") << 40000u;
+    QTest::newRow("past 16 bits") << 2 << qint64(100000) << QByteArray() << 0u;
+    QTest::newRow("signed, negative") << 4 << qint64(-5) << QByteArray("fffb") << quint32(-5);
+    QTest::newRow("signed, past 15 bits") << 4 << qint64(40000) << QByteArray() << 0u;
+}
+
+void TestTransaction::modbus32Bit()
+{
+    QFETCH(int, index);
+    QFETCH(qint64, value);
+    QFETCH(QByteArray, word);
+    QFETCH(quint32, result);
+    m_tr->protocol = Frames::Protocol::Modbus;
+    m_link->answer = [&](const QByteArray &request) { return QList<FakeLink::Piece>{{1, request}}; };
+    const Transaction::Result w = m_tr->write(index, value, Transaction::Storage::Ram);
+    if (word.isEmpty()) {
+        QCOMPARE(w.error, Frames::LineError::TooWide);
+        QVERIFY(m_link->written.isEmpty());
+        return;
+    }
+    QVERIFY(w.ok());
+    QCOMPARE(m_link->written.first().mid(4, 2).toHex(), word);
+    // The echo is widened as the drive widens it, so it compares whole.
+    QCOMPARE(w.value, result);
+    // Reads too, and a parameter whose limits reach past 16 bits says so.
+    m_link->answer = [&](const QByteArray &) {
+        return QList<FakeLink::Piece>{{1, withCrc(QByteArray::fromHex("fb0302") + QByteArray::fromHex(word))}};
+    };
+    const Transaction::Result r = m_tr->read(index);
+    QCOMPARE(r.value, result);
+    QCOMPARE(r.readAs16Bits, index == 2);
+}
+
+void TestTransaction::modbusBroadcast()
+{
+    m_tr->protocol = Frames::Protocol::Modbus;
+    m_tr->broadcast = true;
+    // A drive that answers anyway proves nothing.
+    m_link->answer = [&](const QByteArray &request) { return QList<FakeLink::Piece>{{5, request}}; };
+    const qint64 start = m_clock->now;
+    const Transaction::Result w = m_tr->write(1, 743, Transaction::Storage::Ram);
+    QVERIFY(w.ok());
+    QVERIFY(w.unconfirmed);
+    QCOMPARE(w.value, 743u);
+    QCOMPARE(m_link->written.first().toHex(), withCrc(QByteArray::fromHex("0006fb0702e7")).toHex());
+    QCOMPARE(m_clock->now - start, qint64(m_tr->broadcastTurnaroundMs));
+    const Transaction::Result r = m_tr->read(1);
+    QCOMPARE(r.error, Frames::LineError::BroadcastRead);
+    QCOMPARE(m_link->written.size(), 1);
+}
+
+void TestTransaction::portLost()
+{
+    m_link->answer = [&](const QByteArray &) {
+        m_link->gone = true;
+        return QList<FakeLink::Piece>{};
+    };
+    const qint64 start = m_clock->now;
+    QCOMPARE(m_tr->read(1).error, Frames::LineError::PortLost);
+    QVERIFY(m_clock->now - start < m_tr->timeoutMs); // no time-out waited out
+    QCOMPARE(m_tr->read(1).error, Frames::LineError::PortLost);
+    QCOMPARE(m_link->written.size(), 1);
 }
 
 void TestTransaction::omitLeader()

@@ -20,6 +20,9 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 // The shipped sample types, with settings and language files of our own.
@@ -255,7 +258,11 @@ void TestCommSetupDialog::portsFromSettings()
     m_setup->settings.portIndex = int(listed.indexOf(m_tree->filePath(QStringLiteral("tty-a"))));
     QCOMPARE(m_setup->openPort(), 1);
     QCOMPARE(m_setup->openPort(), 1);
-    QCOMPARE(m_env->prompter.texts(), QStringList{QStringLiteral("M3")});
+    // Message3 says why: the system's reason for that port.
+    QCOMPARE(m_env->prompter.texts().size(), 1);
+    QCOMPARE(m_env->prompter.texts().first(),
+             QStringLiteral("M3\n") + m_tree->filePath(QStringLiteral("tty-a"))
+                 + QStringLiteral(" could not be opened: not a serial port: ") + QString::fromLocal8Bit(strerror(ENOTTY)));
     QVERIFY(!m_setup->checkConnection());
     QVERIFY(!m_setup->transferCommandsEnabled());
     QCOMPARE(m_setup->transaction().lineState(), Transaction::LineState::Error);

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QPainter>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QTest>
 #include <QSignalSpy>
 #include <QTableView>
@@ -152,7 +153,7 @@ void TestMainWindow::lineIndicatorClick()
     QVERIFY(setupShown);
     QCOMPARE(line->property("lineState").toInt(), int(Transaction::LineState::Error));
     QVERIFY(!f.comm->transferCommandsEnabled());
-    QVERIFY(f.env.prompter.texts().contains(QStringLiteral("M3")));
+    QVERIFY(!f.env.prompter.texts().filter(QRegularExpression(QStringLiteral("^M3\n.*not a serial port"))).isEmpty());
 }
 
 void TestMainWindow::newKeepsTheLanguage()

@@ -71,11 +71,12 @@ void TestSelectedTransfer::importSelected_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("commErr");
     QTest::addColumn<QString>("flagAfter");
-    QTest::newRow("read") << false << "0" << "6000" << "   60.00" << "0" << "0";
-    QTest::newRow("read after a failure") << false << "2" << "6000" << "   60.00" << "0" << "0";
-    // A failed read keeps the table's value instead of putting 0 there.
-    QTest::newRow("failed read") << true << "0" << "7500" << "   75.00" << "1" << "0";
-    QTest::newRow("never written") << false << "1" << "6000" << "   60.00" << "0" << "1";
+    QTest::addColumn<QString>("writeAfter"); // the bold "not yet written" mark
+    QTest::newRow("read") << false << "0" << "6000" << "   60.00" << "0" << "0" << "0";
+    QTest::newRow("read after a failure") << false << "2" << "6000" << "   60.00" << "0" << "0" << "0";
+    // A failed read keeps the table's value and its marks instead of putting 0 there.
+    QTest::newRow("failed read") << true << "0" << "7500" << "   75.00" << "1" << "0" << "1";
+    QTest::newRow("never written") << false << "1" << "6000" << "   60.00" << "0" << "1" << "0";
 }
 
 void TestSelectedTransfer::importSelected()
@@ -86,6 +87,7 @@ void TestSelectedTransfer::importSelected()
     QFETCH(QString, shown);
     QFETCH(QString, commErr);
     QFETCH(QString, flagAfter);
+    QFETCH(QString, writeAfter);
     if (fails)
         silence(QStringLiteral("0011"));
     TransferRig &r = *m_rig;
@@ -105,7 +107,7 @@ void TestSelectedTransfer::importSelected()
     QCOMPARE(m_table->text(rowOf("0011"), Col::SetValue), shown);
     QCOMPARE(store.val(fh, Val::CommErrIndex), commErr);
     QCOMPARE(store.def(fh, Def::Flag), flagAfter);
-    QCOMPARE(store.val(fh, Val::WriteIndex), QStringLiteral("0"));
+    QCOMPARE(store.val(fh, Val::WriteIndex), writeAfter);
     QCOMPARE(store.val(fh, Val::OneSelectIndex), QStringLiteral("0"));
     QCOMPARE(m_table->text(rowOf("0011"), Col::Changed), r.env.lang.message(31));
     // The Select mark stays; the row was read too.
@@ -120,18 +122,21 @@ void TestSelectedTransfer::exportSelected_data()
     QTest::addColumn<QString>("comNo");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("eeprom");
-    QTest::addColumn<bool>("fails");
+    QTest::addColumn<QString>("fault"); // "silent": no reply; "refused": the drive keeps its value
     QTest::addColumn<QString>("command");
     QTest::addColumn<qint64>("driveValue");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("hexIndex");
-    QTest::newRow("decimal") << "0011" << "75.5" << true << false << "W" << qint64(7550) << "   75.50" << "0";
-    QTest::newRow("to RAM") << "0011" << "75.5" << false << false << "P" << qint64(7550) << "   75.50" << "0";
-    QTest::newRow("hexadecimal") << "0006" << "h1F4" << true << false << "W" << qint64(500) << "h1F4" << "1";
-    QTest::newRow("capital H kept") << "0006" << "H1f4" << true << false << "W" << qint64(500) << "H1F4" << "1";
+    QTest::newRow("decimal") << "0011" << "75.5" << true << "" << "W" << qint64(7550) << "   75.50" << "0";
+    QTest::newRow("to RAM") << "0011" << "75.5" << false << "" << "P" << qint64(7550) << "   75.50" << "0";
+    QTest::newRow("hexadecimal") << "0006" << "h1F4" << true << "" << "W" << qint64(500) << "h1F4" << "1";
+    QTest::newRow("capital H kept") << "0006" << "H1f4" << true << "" << "W" << qint64(500) << "H1F4" << "1";
     // No "RAM" rule for selected exports.
-    QTest::newRow("RAM parameter") << "0002" << "1" << true << false << "W" << qint64(1) << "       1" << "0";
-    QTest::newRow("failed write") << "0011" << "75.5" << true << true << "W" << qint64(8000) << "   80.00" << "0";
+    QTest::newRow("RAM parameter") << "0002" << "1" << true << "" << "W" << qint64(1) << "       1" << "0";
+    QTest::newRow("failed write") << "0011" << "75.5" << true << "silent" << "W" << qint64(8000) << "   80.00" << "0";
+    // The drive's echo of its old value is no success, and not the value typed.
+    QTest::newRow("refused by the drive") << "0011" << "600" << true << "refused" << "W" << qint64(8000) << "   80.00"
+                                          << "0";
 }
 
 void TestSelectedTransfer::exportSelected()
@@ -139,12 +144,13 @@ void TestSelectedTransfer::exportSelected()
     QFETCH(QString, comNo);
     QFETCH(QString, typed);
     QFETCH(bool, eeprom);
-    QFETCH(bool, fails);
+    QFETCH(QString, fault);
     QFETCH(QString, command);
     QFETCH(qint64, driveValue);
     QFETCH(QString, shown);
     QFETCH(QString, hexIndex);
-    if (fails)
+    const bool fails = !fault.isEmpty();
+    if (fault == QLatin1String("silent"))
         silence(comNo);
     TransferRig &r = *m_rig;
     ParameterStore &store = r.env.store;

@@ -98,17 +98,29 @@ void TestTransferCli::importThenCompare()
     QVERIFY(bytes.contains("\n0011,6000,"));
     f.close();
 
+    // MODBUS carries 16 bits of a 32-bit parameter: rows whose limits reach
+    // past them are named, never passed off as the drive's whole value.
+    const QString narrow = QStringLiteral("\n* Read as 16 bits over MODBUS (the drive may hold a larger value)\n");
+    QCOMPARE(o.err.contains(QStringLiteral("ACC: Acceleration time 1: read as 16 bits over MODBUS")), modbus);
+    // The report without its notes; a MODBUS one must have them.
+    auto withoutNotes = [&](const QString &out) {
+        const qsizetype at = out.indexOf(narrow);
+        const bool listed = at >= 0 && out.mid(at + narrow.size()).startsWith(QStringLiteral("ACC: Acceleration time 1\n"));
+        if (listed != modbus)
+            return QStringLiteral("notes %1 expected: %2").arg(modbus ? "" : "not", out);
+        return at >= 0 ? out.left(at) : out;
+    };
     const QString heading = QStringLiteral("* Different Value Parameters\n        Inverter     DXK740R  Title\n");
     o = cli({QStringLiteral("compare"), dxk}, modbus);
     QCOMPARE(o.status, 0);
-    QCOMPARE(o.out, heading + QStringLiteral("No Item.\n"));
+    QCOMPARE(withoutNotes(o.out), heading + QStringLiteral("No Item.\n"));
 
     QVERIFY(m_drive->setValue(QStringLiteral("0011"), 5000));
     QVERIFY(m_drive->setValue(QStringLiteral("0006"), 600));
     o = cli({QStringLiteral("compare"), dxk}, modbus);
     QCOMPARE(o.status, 1);
-    QCOMPARE(o.out, heading + QStringLiteral("  FM:        600 ,       512  (Meter adjustment)\n"
-                                             "  FH:      50.00 ,     60.00  (Maximum frequency)\n"));
+    QCOMPARE(withoutNotes(o.out), heading + QStringLiteral("  FM:        600 ,       512  (Meter adjustment)\n"
+                                                           "  FH:      50.00 ,     60.00  (Maximum frequency)\n"));
 }
 
 void TestTransferCli::exportCommands_data()
@@ -172,9 +184,13 @@ void TestTransferCli::failures_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("stderrHas");
     QTest::addColumn<bool>("fileWritten");
-    QTest::newRow("failed row") << "silent" << QStringList{"import", "-o"} << 2 << "0011 FH: Maximum frequency" << true;
+    // A file that looks whole must be whole: failed rows write none unless asked.
+    QTest::newRow("failed row") << "silent" << QStringList{"import", "-o"} << 2 << "0011 FH: Maximum frequency" << false;
+    QTest::newRow("failed row, partial") << "silent" << QStringList{"import", "--partial", "-o"} << 2
+                                         << "0011 FH: Maximum frequency" << true;
     QTest::newRow("failed row, abort") << "silent" << QStringList{"import", "--on-error", "abort", "-o"} << 2
                                        << "0011 FH: Maximum frequency" << false;
+    QTest::newRow("port lost") << "vanishing" << QStringList{"import", "--partial", "-o"} << 2 << "port lost" << false;
     QTest::newRow("specially set up") << "special" << QStringList{"import", "-o"} << 2
                                       << "special setup of the inverter" << false;
     QTest::newRow("bad policy") << "" << QStringList{"import", "--on-error", "maybe", "-o"} << 3 << "--on-error" << false;
@@ -190,6 +206,8 @@ void TestTransferCli::failures()
     QFETCH(bool, fileWritten);
     startDrive(driveConfig(drive == QLatin1String("special"),
                            drive == QLatin1String("silent") ? QStringList{QStringLiteral("0011")} : QStringList()));
+    if (drive == QLatin1String("vanishing"))
+        m_drive->vanishAfter(40); // an adapter pulled in the middle of the table
     const QString dxk = file("out.dxk");
     QFile::remove(dxk);
     if (args.last() == QLatin1String("-o"))

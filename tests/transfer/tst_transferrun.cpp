@@ -6,11 +6,12 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QElapsedTimer>
 #include <QTest>
 
 namespace {
 
-enum class Fault { Drop, Corrupt, WrongEcho };
+enum class Fault { Drop, Corrupt, WrongEcho, Late, Vanish };
 using Kind = ResultReport::Kind;
 
 QList<VirtualDrive::Seen> writesOf(const VirtualDrive &drive)
@@ -20,6 +21,15 @@ QList<VirtualDrive::Seen> writesOf(const VirtualDrive &drive)
         if (s.command != 'R' && s.comNo != QLatin1String("FB91"))
             writes << s;
     return writes;
+}
+
+// Every row's value and flag: what an aborted import must leave alone.
+QStringList valuesAndFlags(const ParameterStore &store)
+{
+    QStringList rows;
+    for (int i = 0; i < store.count(); ++i)
+        rows << store.val(i, Val::Value) + u'/' + store.def(i, Def::Flag);
+    return rows;
 }
 
 } // namespace
@@ -38,6 +48,8 @@ private Q_SLOTS:
     void signedSixteenBit();
     void faults_data();
     void faults();
+    void lineFaults_data();
+    void lineFaults();
     void exportSendsWhatTheRulesAsk_data();
     void exportSendsWhatTheRulesAsk();
     void exportRefusedValueIsAnError_data();
@@ -92,6 +104,8 @@ void TestTransferRun::faultBefore(TransferRun &run, const QString &comNo, Fault 
         case Fault::Drop: drive.dropReplies(1); break;
         case Fault::Corrupt: drive.corruptReplies(1); break;
         case Fault::WrongEcho: drive.wrongEchoReplies(1); break;
+        case Fault::Late: drive.delayReplies(1, 130); break;
+        case Fault::Vanish: drive.vanishAfter(1); break;
         }
     };
 }
@@ -139,7 +153,13 @@ void TestTransferRun::importWholeTable()
     QVERIFY(percents.size() > r.env.store.count());
     QVERIFY(std::is_sorted(percents.begin(), percents.end()));
     QCOMPARE(percents.last(), 100);
-    QCOMPARE(run.report().lines, QStringList{QStringLiteral("* Communication Error Parameters")});
+    // MODBUS carries 16 bits: the rows whose limits reach past them are named.
+    QStringList report{QStringLiteral("* Communication Error Parameters")};
+    if (modbus)
+        report << QString() << QStringLiteral("* Read as 16 bits over MODBUS (the drive may hold a larger value)");
+    QCOMPARE(run.report().lines.mid(0, report.size()), report);
+    QCOMPARE(run.report().lines.contains(QStringLiteral("ACC: Acceleration time 1")), modbus);
+    QCOMPARE(run.showResult(), modbus);
 }
 
 void TestTransferRun::signedSixteenBit_data()
@@ -211,9 +231,7 @@ void TestTransferRun::faults()
     r.env.prompter.queueAnswer(answer);
     // A row that failed in an earlier run and reads well in this one.
     store.setDef(r.indexOf("0006"), Def::Flag, QStringLiteral("2"));
-    QStringList before;
-    for (int i = 0; i < store.count(); ++i)
-        before << store.val(i, Val::Value) + u'/' + store.def(i, Def::Flag);
+    const QStringList before = valuesAndFlags(store);
 
     TransferRun run(parts());
     QCOMPARE(run.begin(kind), TransferRun::Entry::Ready);
@@ -241,7 +259,7 @@ void TestTransferRun::faults()
         if (kind == Kind::Export)
             QCOMPARE(r.drive->value(QStringLiteral("0011")).value_or(-1), 9000);
         if (kind == Kind::Compare)
-            QCOMPARE(run.report().lines.mid(run.report().lines.indexOf(QString())),
+            QCOMPARE(run.report().lines.mid(run.report().lines.indexOf(QString()), 3),
                      (QStringList{QString(), QStringLiteral("* Communication Error Parameters"), errorLine}));
         QVERIFY(run.showResult());
         break;
@@ -269,8 +287,7 @@ void TestTransferRun::faults()
         QVERIFY(!run.showResult());
         QVERIFY(!run.keepsWindowOpen());
         if (kind == Kind::Import) {
-            for (int i = 0; i < store.count(); ++i)
-                QCOMPARE(store.val(i, Val::Value) + u'/' + store.def(i, Def::Flag), before.at(i));
+            QCOMPARE(valuesAndFlags(store), before);
             QVERIFY(!run.tableTouched());
         }
         // Nothing after the failed row was sent.
@@ -280,6 +297,83 @@ void TestTransferRun::faults()
     if (!run.aborted())
         QCOMPARE(store.def(r.indexOf("0006"), Def::Flag), QStringLiteral("0"));
     QVERIFY(!r.guard.busy());
+}
+
+void TestTransferRun::lineFaults_data()
+{
+    QTest::addColumn<bool>("modbus");
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<Fault>("fault");
+    for (bool modbus : {false, true}) {
+        const char *p = modbus ? "modbus" : "morvane";
+        QTest::addRow("%s import, late reply", p) << modbus << Kind::Import << Fault::Late;
+        QTest::addRow("%s comparison, late reply", p) << modbus << Kind::Compare << Fault::Late;
+        QTest::addRow("%s import, port lost", p) << modbus << Kind::Import << Fault::Vanish;
+        QTest::addRow("%s export, port lost", p) << modbus << Kind::Export << Fault::Vanish;
+    }
+}
+
+void TestTransferRun::lineFaults()
+{
+    QFETCH(bool, modbus);
+    QFETCH(Kind, kind);
+    QFETCH(Fault, fault);
+    startRig(modbus);
+    TransferRig &r = *m_rig;
+    ParameterStore &store = r.env.store;
+    r.comm->settings.timeoutMs = 100; // the late reply comes 30 ms after it
+    r.comm->applyToTransaction();
+    r.options.setExportChangedOnly(false);
+    // A lost port asks nothing even when failed rows would; late rows are recorded quietly.
+    r.options.setShowCommErrors(fault == Fault::Vanish);
+    // Neighbours that hold values of their own, so a shifted one shows.
+    const QList<QPair<const char *, int>> drive = {{"0011", 4321}, {"0012", 4000}, {"0013", 1234}, {"0014", 5555}};
+    for (const auto &[no, v] : drive) {
+        QVERIFY(r.drive->setValue(QLatin1String(no), v));
+        if (kind == Kind::Compare)
+            store.setVal(r.indexOf(no), Val::Value, QString::number(v));
+    }
+    const QStringList before = valuesAndFlags(store);
+
+    TransferRun run(parts());
+    QCOMPARE(run.begin(kind), TransferRun::Entry::Ready);
+    faultBefore(run, QStringLiteral("0011"), fault);
+    r.env.prompter.clear();
+    QElapsedTimer timer;
+    timer.start();
+    run.start();
+    run.end();
+    QVERIFY(r.env.prompter.shown().isEmpty());
+    QVERIFY(!r.guard.busy());
+
+    if (fault == Fault::Vanish) {
+        // At once, without a question or a time-out per row, and nothing stored.
+        QVERIFY(run.aborted());
+        QVERIFY(run.stoppedByLine());
+        QCOMPARE(run.abortedAt().comNo, QStringLiteral("0012"));
+        QCOMPARE(run.abortedAt().reason, Transaction::reasonText(r.env.lang, Frames::LineError::PortLost));
+        QCOMPARE(run.progress().label, run.abortedAt().reason);
+        QVERIFY(timer.elapsed() < 5 * r.comm->settings.timeoutMs);
+        QVERIFY(!run.tableTouched() || kind == Kind::Export);
+        if (kind == Kind::Import)
+            QCOMPARE(valuesAndFlags(store), before);
+        QCOMPARE(r.comm->transaction().lineState(), Transaction::LineState::Error);
+        return;
+    }
+    // The late row may fail, and the one after it; never does a row take
+    // another's value.
+    QVERIFY(!run.aborted());
+    QVERIFY(run.errors() >= 1 && run.errors() <= 2);
+    for (const TransferRun::Failure &f : run.failures())
+        QVERIFY2(f.comNo == QLatin1String("0011") || f.comNo == QLatin1String("0012"), qPrintable(f.comNo));
+    if (kind == Kind::Compare) {
+        QCOMPARE(run.differences(), 0);
+        return;
+    }
+    const QString at0012 = r.value("0012");
+    QVERIFY2(at0012 == QLatin1String("4000") || run.failures().size() == 2, qPrintable(at0012));
+    QCOMPARE(r.value("0013"), QStringLiteral("1234"));
+    QCOMPARE(r.value("0014"), QStringLiteral("5555"));
 }
 
 void TestTransferRun::exportSendsWhatTheRulesAsk_data()
@@ -356,25 +450,46 @@ void TestTransferRun::exportSendsWhatTheRulesAsk()
 
 void TestTransferRun::exportRefusedValueIsAnError_data()
 {
-    importWholeTable_data();
+    QTest::addColumn<bool>("modbus");
+    QTest::addColumn<QString>("comNo");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("driveKeeps");
+    QTest::addColumn<bool>("sent");
+    // Above the limit: the drive keeps its value (MORVANE echoes it, MODBUS raises an exception).
+    QTest::newRow("morvane, above the limit") << false << "0011" << "60000" << 8000 << true;
+    QTest::newRow("modbus, above the limit") << true << "0011" << "60000" << 8000 << true;
+    // A 32-bit value past the 16 bits of a MODBUS register is never sent cut.
+    QTest::newRow("modbus, 32-bit past 16 bits") << true << "0009" << "100000" << 1000 << false;
 }
 
 void TestTransferRun::exportRefusedValueIsAnError()
 {
     QFETCH(bool, modbus);
+    QFETCH(QString, comNo);
+    QFETCH(QString, value);
+    QFETCH(int, driveKeeps);
+    QFETCH(bool, sent);
     startRig(modbus);
     TransferRig &r = *m_rig;
-    // Above the limit: the drive keeps its value (MORVANE echoes it, MODBUS raises an exception).
-    r.env.store.setVal(r.indexOf("0011"), Val::Value, QStringLiteral("60000"));
-    r.env.store.setVal(r.indexOf("0011"), Val::WriteIndex, QStringLiteral("1"));
+    const int i = r.env.store.indexOfComNo(comNo);
+    r.env.store.setVal(i, Val::Value, value);
+    r.env.store.setVal(i, Val::WriteIndex, QStringLiteral("1"));
     r.options.setExportChangedOnly(false);
     TransferRun run(parts());
     QCOMPARE(run.begin(Kind::Export), TransferRun::Entry::Ready);
+    r.drive->clearRequestLog();
     run.start();
     QCOMPARE(run.errors(), 1);
-    QCOMPARE(run.failures().front().comNo, QStringLiteral("0011"));
-    QCOMPARE(r.env.store.val(r.indexOf("0011"), Val::WriteIndex), QStringLiteral("1"));
-    QCOMPARE(r.drive->value(QStringLiteral("0011")).value_or(-1), 8000);
+    QCOMPARE(run.failures().front().comNo, comNo);
+    if (!sent)
+        QCOMPARE(run.failures().front().reason, Transaction::reasonText(r.env.lang, Frames::LineError::TooWide));
+    QCOMPARE(r.env.store.val(i, Val::WriteIndex), QStringLiteral("1"));
+    QCOMPARE(r.env.store.val(i, Val::Value), value);
+    QCOMPARE(r.drive->value(comNo).value_or(-1), driveKeeps);
+    bool reached = false;
+    for (const VirtualDrive::Seen &s : r.drive->requestLog())
+        reached = reached || s.comNo == comNo;
+    QCOMPARE(reached, sent);
     QVERIFY(r.env.prompter.shown().isEmpty()); // the option to ask is off
 }
 
@@ -430,7 +545,12 @@ void TestTransferRun::comparisonReport()
         expected << QStringLiteral("  UL:      50.00 ,     60.00  (Upper limit frequency)");
     expected << QString() << QStringLiteral("* Communication Error Parameters")
              << (mainte ? QStringLiteral("Fb05: Inverter form code") : QStringLiteral("Fb05: Maintenance Parameter"));
-    QCOMPARE(run.report().lines, expected);
+    // Last, over MODBUS: the rows it could read only as 16 bits.
+    if (modbus)
+        expected << QString() << QStringLiteral("* Read as 16 bits over MODBUS (the drive may hold a larger value)");
+    QCOMPARE(run.report().lines.mid(0, expected.size()), expected);
+    QCOMPARE(run.report().lines.size() > expected.size(), modbus);
+    QCOMPARE(run.report().lines.mid(expected.size()).contains(QStringLiteral("ACC: Acceleration time 1")), modbus);
     QCOMPARE(run.differences(), mainte ? 4 : 3);
     QCOMPARE(run.errors(), 1);
     // Comparing changes no value.

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 
 #include <cstdio>
 #include <functional>
@@ -40,6 +41,12 @@ qint64 parseRawValue(const QString &text, bool *ok)
     return v.toLongLong(ok, 10);
 }
 
+QString readAs16BitsText(const Language &language)
+{
+    return language.text(QStringLiteral("LineErrors"), QStringLiteral("ReadAs16Bits"),
+                         QStringLiteral("read as 16 bits over MODBUS; the drive may hold a larger value"));
+}
+
 QString rawText(CliSession &s, int index, quint32 word)
 {
     return index >= 0 ? s.conversion->rawFromDrive(word, index) : QString::number(word & 0xFFFFu);
@@ -66,11 +73,15 @@ int cmdRead(CliSession &s, const QCommandLineParser &p, const QStringList &args)
         const int index = s.store.indexOfComNo(comNo);
         const Transaction::Result r = index >= 0 ? t.read(index) : t.readNumber(comNo);
         if (!r.ok()) {
-            printError(QStringLiteral("%1: %2").arg(comNo, Frames::lineErrorText(r.error)));
+            printError(QStringLiteral("%1: %2").arg(comNo, Transaction::reasonText(s.language, r.error)));
             status = CliCommError;
+            if (r.error == Frames::LineError::PortLost)
+                break;
             continue;
         }
         out(comNo + u'=' + rawText(s, index, r.value));
+        if (r.readAs16Bits)
+            printError(QStringLiteral("%1: %2").arg(comNo, readAs16BitsText(s.language)));
     }
     return status;
 }
@@ -99,18 +110,25 @@ int cmdWrite(CliSession &s, const QCommandLineParser &p, const QStringList &args
         p.isSet(QStringLiteral("eeprom")) ? Transaction::Storage::Eeprom : Transaction::Storage::Ram;
     const Transaction::Result r = index >= 0 ? t.write(index, value, storage) : t.writeNumber(comNo, value, storage);
     if (!r.ok()) {
-        printError(QStringLiteral("%1: %2").arg(comNo, Frames::lineErrorText(r.error)));
+        printError(QStringLiteral("%1: %2").arg(comNo, Transaction::reasonText(s.language, r.error)));
         return CliCommError;
     }
-    const quint32 echo = r.value;
-    const QString echoed = rawText(s, index, echo);
+    if (r.unconfirmed) {
+        out(comNo + u'=' + QString::number(value));
+        printError(QStringLiteral("%1: %2").arg(comNo, s.language.text(QStringLiteral("LineErrors"),
+                                                                     QStringLiteral("Unconfirmed"),
+                                                                     QStringLiteral("sent by broadcast, not confirmed"))));
+        return CliOk;
+    }
+    // The drive's echo must be the value written, all of it; anything else
+    // was refused, and is no value to print as if it were written.
+    const QString echoed = rawText(s, index, r.value);
+    const bool same = wide ? quint32(value) == r.value : quint16(value) == quint16(r.value);
+    if (!same) {
+        printError(QStringLiteral("%1: %2").arg(comNo, Transaction::refusedText(s.language, echoed, QString::number(value))));
+        return CliCommError;
+    }
     out(comNo + u'=' + echoed);
-    // The drive's echo must be the value written; anything else was refused.
-    const quint32 mask = wide && s.comm->settings.protocol == 0 ? 0xFFFFFFFFu : 0xFFFFu;
-    if ((quint32(value) & mask) != (echo & mask)) {
-        printError(QStringLiteral("%1: the drive answered %2 instead of %3.").arg(comNo, echoed, QString::number(value)));
-        return CliCommError;
-    }
     return CliOk;
 }
 
@@ -137,7 +155,7 @@ int cmdProbe(CliSession &s, const QCommandLineParser &p, const QStringList &args
     }
     const DriveProbe::Result r = DriveProbe(*s.comm).probe();
     if (!r.found) {
-        printError(s.language.message(4));
+        printError(s.comm->noDriveText(r));
         return CliCommError;
     }
     out(QStringLiteral("port=") + r.port);
@@ -171,7 +189,7 @@ int cmdIdentify(CliSession &s, const QCommandLineParser &p, const QStringList &a
         printError(s.language.message(3));
         return CliCommError;
     default:
-        printError(s.language.message(4));
+        printError(s.comm->noDriveText(id.probe));
         return CliCommError;
     }
 }
@@ -200,7 +218,8 @@ int main(int argc, char **argv)
         "listed on stderr.\n\n"
         "Exit status: 0 done, 1 compare found differences, 2 communication error (or no\n"
         "drive answers, or the drive is specially set up), 3 bad input: a file refused or\n"
-        "not written, or a drive the catalogue does not know."));
+        "not written, or a drive the catalogue does not know.\n\nAn import with failed rows writes no\n"
+        "file unless --partial asks for one; the status is 2 either way."));
     parser.addHelpOption();
     CliSession::addOptions(parser);
     parser.addOption({QStringLiteral("eeprom"), QStringLiteral("write, export: store permanently (command W).")});
@@ -209,7 +228,22 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("verbose"), QStringLiteral("Log the line traffic in hexadecimal on stderr.")});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("read, write, probe, identify, import, export, compare, convert"));
-    if (!parser.parse(app.arguments())) {
+    // "-1" is a value, not an option (no option starts with a digit): it
+    // passes the parser in disguise.
+    const QChar minus(0x2212);
+    QStringList arguments = app.arguments();
+    static const QRegularExpression negative(QStringLiteral("^-[0-9]"));
+    // An option's value stays one ("--form -2004"): a trial parse tells
+    // whether the option before takes the next argument.
+    auto takesValue = [&](const QString &option) {
+        return option.startsWith(u'-') && !option.contains(u'=')
+               && parser.parse({arguments.first(), option, QStringLiteral("v")})
+               && parser.positionalArguments().isEmpty();
+    };
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        if (negative.match(arguments.at(i)).hasMatch() && !takesValue(arguments.at(i - 1)))
+            arguments[i][0] = minus;
+    if (!parser.parse(arguments)) {
         printError(parser.errorText());
         return CliBadInput;
     }
@@ -221,6 +255,9 @@ int main(int argc, char **argv)
     QLoggingCategory::setFilterRules(parser.isSet(QStringLiteral("verbose")) ? QStringLiteral("dxk.*.debug=true")
                                                                              : QStringLiteral("dxk.*=false"));
     QStringList args = parser.positionalArguments();
+    for (QString &a : args)
+        if (a.startsWith(minus))
+            a[0] = u'-';
     using Handler = std::function<int(CliSession &, const QCommandLineParser &, const QStringList &)>;
     const std::map<QString, Handler> commands = {
         {QStringLiteral("read"), cmdRead},

@@ -32,13 +32,23 @@ bool applyErrorPolicy(CliSession &s, const QCommandLineParser &p, int *retries)
     return true;
 }
 
-void reportFailures(const TransferRun &run)
+void reportFailures(const CliSession &s, const TransferRun &run)
 {
     for (const TransferRun::Failure &f : run.failures())
         printError(QStringLiteral("%1 %2: %3").arg(f.comNo, f.line, f.reason));
+    const QString narrow = s.language.text(QStringLiteral("LineErrors"), QStringLiteral("ReadAs16Bits"),
+                                           QStringLiteral("read as 16 bits over MODBUS; the drive may hold a larger value"));
+    for (const QString &line : run.readAs16Bits())
+        printError(QStringLiteral("%1: %2").arg(line, narrow));
+    if (run.unconfirmed() > 0)
+        printError(s.language.text(QStringLiteral("WorkingRep"), QStringLiteral("Info17"),
+                                   QStringLiteral("* Sent by broadcast: no drive confirms a MODBUS broadcast (%1)"))
+                       .arg(run.unconfirmed()));
     if (run.aborted()) {
         const TransferRun::Failure &f = run.abortedAt();
-        printError(QStringLiteral("Stopped at %1 %2: %3 (--on-error abort).").arg(f.comNo, f.line, f.reason));
+        printError(run.stoppedByLine()
+                       ? QStringLiteral("Stopped at %1 %2: %3.").arg(f.comNo, f.line, f.reason)
+                       : QStringLiteral("Stopped at %1 %2: %3 (--on-error abort).").arg(f.comNo, f.line, f.reason));
     }
 }
 
@@ -64,7 +74,7 @@ int runWholeTable(CliSession &s, const QCommandLineParser &p, ResultReport::Kind
     }
     run.start();
     run.end();
-    reportFailures(run);
+    reportFailures(s, run);
     return CliOk;
 }
 
@@ -99,6 +109,8 @@ void addTransferOptions(QCommandLineParser &p)
          QStringLiteral("ignore|abort"), QStringLiteral("ignore")},
         {kRetries, QStringLiteral("import, export, compare: exchange a failed row again N times first (default 0)."),
          QStringLiteral("N"), QStringLiteral("0")},
+        {QStringLiteral("partial"),
+         QStringLiteral("import: write the file even when rows failed (they hold their defaults; status 2).")},
     });
 }
 
@@ -113,8 +125,19 @@ int cmdImport(CliSession &s, const QCommandLineParser &p, const QStringList &arg
     const int status = runWholeTable(s, p, ResultReport::Import, run);
     if (status != CliOk)
         return status;
-    if (run.aborted())
+    if (run.aborted()) {
+        printError(QStringLiteral("%1: not written.").arg(output));
         return CliCommError;
+    }
+    // A file that looks whole must be whole.
+    const bool partial = p.isSet(QStringLiteral("partial"));
+    if (run.errors() > 0 && !partial) {
+        printError(QStringLiteral("%1 parameters could not be read; %2 not written (--partial writes it with their "
+                                  "defaults).")
+                       .arg(run.errors())
+                       .arg(output));
+        return CliCommError;
+    }
     QString error;
     ParameterFile file(s.state, s.language, s.prompter, s.store);
     if (!file.write(output, s.options.saveChangedOnly(), &error)) {

@@ -59,6 +59,10 @@ struct Extras
     int slow = 0;
     int exceptions = 0;
     int exceptionCode = 4;
+    int late = 0;
+    int noise = 0;
+    bool echo = false;
+    int vanishAfter = 0;
 };
 
 VirtualDrive::Config parse(QCoreApplication &app, Extras *x, bool *verbose)
@@ -95,6 +99,11 @@ VirtualDrive::Config parse(QCoreApplication &app, Extras *x, bool *verbose)
     opt("slow", "Delay the first reply by this many ms.", "ms");
     opt("exception", "Answer the first N MODBUS requests with an exception.", "n");
     opt("exception-code", "Code of those exceptions (default 4).", "code");
+    opt("late", "Delay every reply by this many ms.", "ms");
+    opt("noise", "A stray zero byte before each of the first N replies.", "n");
+    opt("echo", "Echo every request back, as some RS-485 adapters do.");
+    opt("vanish-after", "Close the port after N replies, as an unplugged adapter.", "n");
+    opt("silent-broadcast", "Act on broadcasts without replying, as MODBUS drives do.");
     opt("verbose", "Hex traffic on stderr (logging category dxk.vdrive.raw).");
     p.process(app);
 
@@ -126,6 +135,7 @@ VirtualDrive::Config parse(QCoreApplication &app, Extras *x, bool *verbose)
     if (p.isSet(QStringLiteral("latency")))
         c.latencyMs = intOption(p, QStringLiteral("latency"), 0, 10000);
     c.special = p.isSet(QStringLiteral("special"));
+    c.silentBroadcast = p.isSet(QStringLiteral("silent-broadcast"));
     c.linkPath = p.value(QStringLiteral("link"));
     c.devicePath = p.value(QStringLiteral("device"));
     c.silent = p.values(QStringLiteral("silent"));
@@ -149,6 +159,10 @@ VirtualDrive::Config parse(QCoreApplication &app, Extras *x, bool *verbose)
     x->slow = num("slow", 0, 600000, 0);
     x->exceptions = num("exception", 0, 1000000, 0);
     x->exceptionCode = num("exception-code", 1, 255, 4);
+    x->late = num("late", 0, 600000, 0);
+    x->noise = num("noise", 0, 1000000, 0);
+    x->echo = p.isSet(QStringLiteral("echo"));
+    x->vanishAfter = num("vanish-after", 0, 1000000, 0);
     *verbose = p.isSet(QStringLiteral("verbose"));
     return c;
 }
@@ -168,6 +182,11 @@ void apply(VirtualDrive &drive, const Extras &x)
     drive.wrongEchoReplies(x.wrongEcho);
     drive.delayNextReply(x.slow);
     drive.exceptionReplies(x.exceptions, quint8(x.exceptionCode));
+    if (x.late > 0)
+        drive.delayReplies(-1, x.late);
+    drive.noiseBeforeReplies(x.noise);
+    drive.setEchoRequests(x.echo);
+    drive.vanishAfter(x.vanishAfter);
 }
 
 } // namespace
