@@ -30,7 +30,7 @@ IniFile::IniFile(const QString &path)
     load(path);
 }
 
-bool IniFile::load(const QString &path)
+bool IniFile::load(const QString &path, CodePage page)
 {
     m_path = path;
     m_exists = false;
@@ -38,26 +38,27 @@ bool IniFile::load(const QString &path)
     m_modified = false;
     QFile file(path);
     if (!file.exists()) {
-        loadFromBytes(QByteArray());
+        loadFromBytes(QByteArray(), page);
         return true;
     }
     m_exists = true;
     if (file.size() > MaxFileSize || !file.open(QIODevice::ReadOnly)) {
-        loadFromBytes(QByteArray());
+        loadFromBytes(QByteArray(), page);
         m_readOnly = true;
         return false;
     }
-    loadFromBytes(file.read(MaxFileSize + 1));
+    loadFromBytes(file.read(MaxFileSize + 1), page);
     if (m_data.size() > MaxFileSize) { // grew while we read it
-        loadFromBytes(QByteArray());
+        loadFromBytes(QByteArray(), page);
         m_readOnly = true;
         return false;
     }
     return true;
 }
 
-void IniFile::loadFromBytes(const QByteArray &bytes)
+void IniFile::loadFromBytes(const QByteArray &bytes, CodePage page)
 {
+    m_codePage = page;
     m_data = bytes;
     m_lines.clear();
     const char *p = m_data.constData();
@@ -82,9 +83,9 @@ void IniFile::loadFromBytes(const QByteArray &bytes)
     parse();
 }
 
-QString IniFile::decodeLine(const QByteArray &bytes)
+QString IniFile::decodeLine(const QByteArray &bytes) const
 {
-    return decodeText(bytes);
+    return decodeText(bytes, m_codePage);
 }
 
 void IniFile::parse()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/textcodec.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -13,7 +15,8 @@
 // wins, as in the INI functions of the platform the data files come from.
 // Every line is kept as read, so writing a key changes only that line and an
 // unchanged file is written back byte for byte. Each line is decoded as UTF-8
-// when it is valid UTF-8, else as Latin-1, so a file saved elsewhere opens.
+// when it is valid UTF-8, else in the code page given to load (Windows-1252
+// unless told otherwise), so a file saved on Windows opens.
 class IniFile
 {
 public:
@@ -26,8 +29,8 @@ public:
 
     // Reads the file; a missing file gives an empty one. Returns false when
     // the file exists but cannot be read or is too large.
-    bool load(const QString &path);
-    void loadFromBytes(const QByteArray &bytes);
+    bool load(const QString &path, CodePage page = CodePage::Windows1252);
+    void loadFromBytes(const QByteArray &bytes, CodePage page = CodePage::Windows1252);
 
     QString path() const { return m_path; }
     bool exists() const { return m_exists; }
@@ -85,7 +88,7 @@ private:
     const Section *findSection(const QString &name) const;
     const Entry *findEntry(const QString &section, const QString &key) const;
     QByteArray newLineEnding() const;
-    static QString decodeLine(const QByteArray &bytes);
+    QString decodeLine(const QByteArray &bytes) const;
     static QString encodeValue(const QString &value);
     void insertLine(int at, const QByteArray &bytes);
 
@@ -94,6 +97,7 @@ private:
     std::vector<Line> m_lines;
     std::vector<Section> m_sections;
     QHash<QString, QList<int>> m_sectionIndex; // folded name -> sections in file order
+    CodePage m_codePage = CodePage::Windows1252;
     bool m_exists = false;
     bool m_readOnly = false;
     bool m_modified = false;

@@ -2,12 +2,14 @@
 
 #include "base/appstate.h"
 #include "base/prompter.h"
+#include "base/textcodec.h"
 
 #include <QFileInfo>
 
 void Language::setFile(const QString &path)
 {
-    m_ini.load(path);
+    // A language file is named after its language ("Japanese.ini").
+    m_ini.load(path, codePageOf(QFileInfo(path).completeBaseName()));
 }
 
 QString Language::text(const QString &section, const QString &key, const QString &def) const

@@ -49,6 +49,23 @@ public:
     virtual std::optional<unsigned> chooseColor(const QString &title, unsigned initial) = 0;
     virtual std::optional<FontChoice> chooseFont(const QString &title, const FontChoice &initial) = 0;
 
+    // A load is under way: the desktop program shows the wait cursor. Calls
+    // nest; a dialog shown meanwhile gets the normal pointer back.
+    virtual void setBusy(bool busy) { (void)busy; }
+
+    // Busy for the life of the scope.
+    class BusyScope
+    {
+    public:
+        explicit BusyScope(Prompter &prompter) : m_prompter(prompter) { m_prompter.setBusy(true); }
+        ~BusyScope() { m_prompter.setBusy(false); }
+        BusyScope(const BusyScope &) = delete;
+        BusyScope &operator=(const BusyScope &) = delete;
+
+    private:
+        Prompter &m_prompter;
+    };
+
     Answer warning(const QString &caption, const QString &text)
     {
         return message(caption, text, Icon::Warning, Buttons::Ok);

@@ -23,6 +23,14 @@ Prompter::Answer ScriptedPrompter::message(const QString &caption, const QString
     return Answer::Cancel;
 }
 
+void ScriptedPrompter::setBusy(bool busy)
+{
+    if (busy && m_busyDepth++ == 0)
+        ++m_busyStarts;
+    else if (!busy)
+        --m_busyDepth;
+}
+
 Prompter::FileAnswer ScriptedPrompter::openFile(const FileRequest &request)
 {
     m_fileRequests.append(request);
@@ -73,4 +81,5 @@ void ScriptedPrompter::clear()
     m_shown.clear();
     m_fileRequests.clear();
     m_unscripted = 0;
+    m_busyStarts = 0;
 }

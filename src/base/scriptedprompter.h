@@ -31,11 +31,15 @@ public:
     FileAnswer saveFile(const FileRequest &request) override;
     std::optional<unsigned> chooseColor(const QString &title, unsigned initial) override;
     std::optional<FontChoice> chooseFont(const QString &title, const FontChoice &initial) override;
+    void setBusy(bool busy) override;
 
     const QList<Shown> &shown() const { return m_shown; }
     QStringList texts() const;
     const QList<FileRequest> &fileRequests() const { return m_fileRequests; }
     int unscripted() const { return m_unscripted; }
+    // How often a busy time began, and how deep it is now (0 when balanced).
+    int busyStarts() const { return m_busyStarts; }
+    int busyDepth() const { return m_busyDepth; }
     void clear();
 
 private:
@@ -46,4 +50,6 @@ private:
     QList<Shown> m_shown;
     QList<FileRequest> m_fileRequests;
     int m_unscripted = 0;
+    int m_busyStarts = 0;
+    int m_busyDepth = 0;
 };

@@ -102,11 +102,11 @@ QByteArray toBytes(const ParameterStore &store, const Identity &id, QStringList 
                     continue;
                 bool ok = false;
                 const qint64 v = store.val(i, Val::Value).toLongLong(&ok);
-                if (!ok || v < 0)
+                if (!ok)
                     continue;
-                if (v > 0xFFFF) {
+                if (v < 0 || v > 0xFFFF) {
                     if (leftOut)
-                        *leftOut << number;
+                        *leftOut << QStringLiteral("%1 (%2)").arg(number).arg(v);
                     continue;
                 }
                 data += fileNumber(group, n) + hex4(v, false);

@@ -37,7 +37,7 @@ struct Identity
 quint16 crc16(QByteArrayView data);
 
 // The file's bytes. An entry has room for four hex digits, so values that are
-// negative or above 0xFFFF are left out; leftOut lists the latter.
+// negative or above 0xFFFF are left out; leftOut lists each as "0005 (65536)".
 QByteArray toBytes(const ParameterStore &store, const Identity &id, QStringList *leftOut = nullptr);
 
 struct Entry

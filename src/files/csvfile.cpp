@@ -23,7 +23,7 @@ QString cell(const QString &text, QChar separator)
 
 } // namespace
 
-QByteArray toBytes(const ParameterTableModel &table, bool decimalComma)
+QByteArray toBytes(const ParameterTableModel &table, bool decimalComma, CodePage page)
 {
     const QChar sep = decimalComma ? u';' : u',';
     QStringList lines;
@@ -37,12 +37,12 @@ QByteArray toBytes(const ParameterTableModel &table, bool decimalComma)
             row << cell(table.text(r, c), sep);
         lines << row.join(sep);
     }
-    return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+    return encodeText(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), page);
 }
 
-bool write(const ParameterTableModel &table, const QString &path, bool decimalComma, QString *error)
+bool write(const ParameterTableModel &table, const QString &path, bool decimalComma, CodePage page, QString *error)
 {
-    return writeWholeFile(path, toBytes(table, decimalComma), error);
+    return writeWholeFile(path, toBytes(table, decimalComma, page), error);
 }
 
 } // namespace CsvFile

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/textcodec.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -10,8 +12,11 @@ class ParameterTableModel;
 namespace CsvFile {
 
 // "," normally, ";" when the language writes numbers with a decimal comma.
-QByteArray toBytes(const ParameterTableModel &table, bool decimalComma);
+// In the language's code page when every cell fits, for spreadsheets on
+// Windows; else UTF-8 with a byte-order mark.
+QByteArray toBytes(const ParameterTableModel &table, bool decimalComma, CodePage page);
 // Written whole through a temporary file beside the target.
-bool write(const ParameterTableModel &table, const QString &path, bool decimalComma, QString *error = nullptr);
+bool write(const ParameterTableModel &table, const QString &path, bool decimalComma, CodePage page,
+           QString *error = nullptr);
 
 } // namespace CsvFile

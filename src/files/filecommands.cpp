@@ -6,6 +6,8 @@
 #include "base/language.h"
 #include "base/prompter.h"
 #include "files/csvfile.h"
+#include "model/parameterstore.h"
+#include "model/valueconversion.h"
 #include "table/parametertablemodel.h"
 
 #include <QDir>
@@ -94,15 +96,44 @@ void FileCommands::openDropped(const QString &path)
 
 void FileCommands::open(const QString &path, bool dropped)
 {
-    const ParameterFile::Result r = m_file.read(path, dropped);
-    if (r == ParameterFile::Result::Refused || r == ParameterFile::Result::Cancelled)
-        return;
-    // A read the user stopped half-way still changed values: the table
-    // shows them, but the file is not the target of Save.
-    m_table.resetTable();
-    if (r == ParameterFile::Result::Opened)
+    {
+        const Prompter::BusyScope busy(m_prompter);
+        if (m_file.read(path, dropped) != ParameterFile::Result::Opened)
+            return;
+        m_table.resetTable();
+        markOutOfLimits();
         setTarget(path, m_file.openedCaption(QFileInfo(path).fileName()));
+    }
+    reportOutOfLimits();
     Q_EMIT parametersOpened();
+}
+
+void FileCommands::markOutOfLimits()
+{
+    // Bold, as a value not yet written to the drive: the reset above cleared
+    // the marks, and an export must not send these values unnoticed.
+    for (int i : m_file.outOfLimits())
+        m_store.setVal(i, Val::WriteIndex, QStringLiteral("1"));
+}
+
+void FileCommands::reportOutOfLimits()
+{
+    const QList<int> &rows = m_file.outOfLimits();
+    if (rows.isEmpty())
+        return;
+    const ValueConversion conv(m_store);
+    QStringList lines;
+    for (int i : rows) {
+        lines << QStringLiteral("%1 %2 = %3 (%4 .. %5)")
+                     .arg(m_store.def(i, Def::ComNo), m_store.def(i, Def::FTitle), m_store.val(i, Val::Value),
+                          QString::number(conv.lowerLimit(i), 'f', 0), QString::number(conv.upperLimit(i), 'f', 0));
+    }
+    m_prompter.message(m_lang.caption(),
+                       m_lang.text(QStringLiteral("Main"), QStringLiteral("OutOfLimits"),
+                                   QStringLiteral("These values of the file lie outside their limits. They were "
+                                                  "kept and show bold until they are written to the inverter:"))
+                           + u'\n' + lines.join(u'\n'),
+                       Prompter::Icon::Warning, Prompter::Buttons::Ok);
 }
 
 void FileCommands::saveFile()
@@ -112,6 +143,9 @@ void FileCommands::saveFile()
         return;
     }
     QString path = m_target;
+    // Save keeps what the target is: a parameter file, whatever its name
+    // ends in, unless it is a configuration file.
+    SaveTarget::Writer writer = SaveTarget::Writer::Parameter;
     if (SaveTarget::writerFor(path) == SaveTarget::Writer::Configuration) {
         Prompter::FileRequest request;
         request.title = m_lang.text(QStringLiteral("Main"), QStringLiteral("ToolB4"), QStringLiteral("Save"));
@@ -123,9 +157,25 @@ void FileCommands::saveFile()
         if (answer.path.isEmpty())
             return;
         path = SaveTarget::withExtension(answer.path, SaveTarget::Filter(answer.filterIndex));
+        writer = SaveTarget::writerFor(path);
+        if (!mayReplace(answer.path, path))
+            return;
     }
-    if (write(path) && SaveTarget::becomesSaveTarget(SaveTarget::writerFor(path)))
+    if (write(path, writer) && SaveTarget::becomesSaveTarget(writer))
         setTarget(path, m_file.savedCaption(QFileInfo(path).fileName()));
+}
+
+bool FileCommands::mayReplace(const QString &chosen, const QString &path)
+{
+    // The dialog asked about the name as typed; an added extension names
+    // another file, which it never saw.
+    if (path == chosen || !QFileInfo::exists(path))
+        return true;
+    const QString text = m_lang.text(QStringLiteral("Main"), QStringLiteral("SaveReplace"),
+                                     QStringLiteral("This file already exists. Do you want to replace it?"))
+                         + u'\n' + QDir::toNativeSeparators(path);
+    return m_prompter.message(m_lang.caption(), text, Prompter::Icon::Warning, Prompter::Buttons::YesNo)
+           == Prompter::Answer::Yes;
 }
 
 void FileCommands::saveFileAs()
@@ -141,20 +191,23 @@ void FileCommands::saveFileAs()
     if (answer.path.isEmpty())
         return;
     const QString path = SaveTarget::withExtension(answer.path, SaveTarget::Filter(answer.filterIndex));
+    if (!mayReplace(answer.path, path))
+        return;
     const QFileInfo info(path);
     m_state.saveDir = info.absolutePath();
     m_state.saveFileName = info.fileName();
-    if (write(path) && SaveTarget::becomesSaveTarget(SaveTarget::writerFor(path)))
+    const SaveTarget::Writer writer = SaveTarget::writerFor(path);
+    if (write(path, writer) && SaveTarget::becomesSaveTarget(writer))
         setTarget(path, m_file.savedCaption(info.fileName()));
 }
 
-bool FileCommands::write(const QString &path)
+bool FileCommands::write(const QString &path, SaveTarget::Writer writer)
 {
     QString error;
     bool ok = false;
-    switch (SaveTarget::writerFor(path)) {
+    switch (writer) {
     case SaveTarget::Writer::Csv:
-        ok = CsvFile::write(m_table, path, m_state.choice.decimalComma, &error);
+        ok = CsvFile::write(m_table, path, m_state.choice.decimalComma, m_file.codePage(), &error);
         break;
     case SaveTarget::Writer::Configuration: {
         QStringList leftOut;
@@ -162,8 +215,8 @@ bool FileCommands::write(const QString &path)
         if (ok && !leftOut.isEmpty())
             m_prompter.message(m_lang.caption(),
                                m_lang.text(QStringLiteral("Main"), QStringLiteral("CfgLeftOut"),
-                                               QStringLiteral("These values need more than four hexadecimal digits "
-                                                              "and are not in the configuration file:"))
+                                           QStringLiteral("These values are negative or above FFFF and are not "
+                                                          "in the configuration file:"))
                                    + u'\n' + leftOut.join(QStringLiteral(", ")),
                                Prompter::Icon::Warning, Prompter::Buttons::Ok);
         break;

@@ -52,8 +52,13 @@ Q_SIGNALS:
 
 private:
     void open(const QString &path, bool dropped);
-    // Writes by extension; false (the user told why) when writing failed.
-    bool write(const QString &path);
+    // Writes with the writer; false (the user told why) when writing failed.
+    bool write(const QString &path, SaveTarget::Writer writer);
+    // Whether path may be written: asks when it exists but is not the name
+    // the save dialog was given.
+    bool mayReplace(const QString &chosen, const QString &path);
+    void markOutOfLimits();
+    void reportOutOfLimits();
     void setTarget(const QString &path, const QString &caption);
     void reportFailure(const QString &path, const QString &error);
 

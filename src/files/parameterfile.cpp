@@ -9,12 +9,18 @@
 #include "base/inifile.h"
 #include "model/definitionline.h"
 #include "model/parameterstore.h"
+#include "model/valueconversion.h"
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
-constexpr int kMaxLines = 2000;
+// The reading limit counts parameters: a store holds at most this many, and
+// a file of them has its header lines before the data.
+constexpr int kMaxData = ParameterStore::MaxParameters;
+constexpr int kHeaderLines = 8;
 const QString kZero = QStringLiteral("0");
 
 } // namespace
@@ -32,8 +38,9 @@ QByteArray ParameterFile::toBytes(bool changedOnly) const
           << (m_store.hasComment && !m_store.comment.isEmpty() ? m_store.comment : QLatin1String(NoComments))
           << QString::number(m_store.blindActive ? 1 : 0) << QString::number(m_store.blindCount);
     for (int i = 0; i < m_store.count(); ++i) {
-        if (changedOnly && m_store.val(i, Val::ChangeIndex) != QLatin1String("1")
-            && m_store.val(i, Val::BlindIndex) != QLatin1String("1"))
+        // The value itself decides: ChangeIndex is stale for rows the table
+        // does not show (beyond the display limit, or right after an Open).
+        if (changedOnly && m_store.val(i, Val::BlindIndex) != QLatin1String("1") && !m_store.differsFromDefault(i))
             continue;
         lines << m_store.def(i, Def::ComNo) + u',' + m_store.val(i, Val::Value) + u',' + m_store.val(i, Val::SelectIndex)
                      + u',' + m_store.val(i, Val::BlindIndex);
@@ -41,7 +48,12 @@ QByteArray ParameterFile::toBytes(bool changedOnly) const
     // A comment spans one line only.
     for (QString &l : lines)
         l.replace(u'\r', u' ').replace(u'\n', u' ');
-    return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+    return encodeText(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), codePage());
+}
+
+CodePage ParameterFile::codePage() const
+{
+    return codePageOf(m_state.choice.language);
 }
 
 bool ParameterFile::write(const QString &path, bool changedOnly, QString *error)
@@ -67,7 +79,7 @@ bool ParameterFile::markersRefused(const QStringList &lines, int first)
     // value that merely contains the digits 0998 does not take part.
     bool bad0998 = false;
     bool bad0999 = false;
-    for (int n = first; n < lines.size() && n < kMaxLines; ++n) {
+    for (int n = first; n < lines.size() && n < first + kMaxData; ++n) {
         const QStringList f = splitFields(lines.at(n));
         if (f.size() < 2)
             continue;
@@ -154,12 +166,13 @@ bool ParameterFile::skipLine(const QString &problem, bool strict)
            == Prompter::Answer::Ok;
 }
 
-bool ParameterFile::applyValues(const QStringList &lines, int first, bool keepCapacity, bool strict)
+bool ParameterFile::collectValues(const QStringList &lines, int first, bool keepCapacity, bool strict,
+                                  QList<FileValue> *values)
 {
     // Marks are digits; anything else in a mark field reads as not marked.
     auto mark = [](const QString &m) { return m.size() == 1 && m.at(0) >= u'0' && m.at(0) <= u'2' ? m : kZero; };
-    setDefaults();
-    for (int n = first; n < lines.size() && n < kMaxLines; ++n) {
+    values->clear();
+    for (int n = first; n < lines.size() && n < first + kMaxData; ++n) {
         if (lines.at(n).isEmpty())
             break;
         const QStringList f = splitFields(lines.at(n));
@@ -181,15 +194,40 @@ bool ParameterFile::applyValues(const QStringList &lines, int first, bool keepCa
                 return false;
             continue;
         }
-        applyValue(i, value, mark(f.value(2)), mark(f.value(3)));
+        values->append({i, value, mark(f.value(2)), mark(f.value(3))});
     }
+    return true;
+}
+
+void ParameterFile::applyCollected(const QList<FileValue> &values)
+{
+    setDefaults();
+    for (const FileValue &v : values)
+        applyValue(v.index, v.value, v.select, v.blind);
+    m_outOfLimits.clear();
+    const ValueConversion conv(m_store);
+    for (const FileValue &v : values) {
+        const double value = v.value.toDouble();
+        if (value < conv.lowerLimit(v.index) || value > conv.upperLimit(v.index))
+            m_outOfLimits << v.index;
+    }
+    std::sort(m_outOfLimits.begin(), m_outOfLimits.end());
+    m_outOfLimits.erase(std::unique(m_outOfLimits.begin(), m_outOfLimits.end()), m_outOfLimits.end());
+}
+
+bool ParameterFile::applyValues(const QStringList &lines, int first, bool keepCapacity, bool strict)
+{
+    QList<FileValue> values;
+    if (!collectValues(lines, first, keepCapacity, strict, &values))
+        return false;
+    applyCollected(values);
     return true;
 }
 
 ParameterFile::Result ParameterFile::read(const QString &path, bool dropped)
 {
     QStringList lines;
-    if (!readTextLines(path, &lines, kMaxLines + 8)) {
+    if (!readTextLines(path, &lines, kHeaderLines + kMaxData, 65536, codePage())) {
         m_prompter.message(m_lang.caption(), m_lang.message(68), Prompter::Icon::Warning, Prompter::Buttons::Ok);
         return Result::Refused;
     }
@@ -226,6 +264,11 @@ ParameterFile::Result ParameterFile::read(const QString &path, bool dropped)
         if (r != Result::Opened)
             return r;
     }
+    // Every question is asked before anything changes, so a Cancel leaves
+    // the table as it was.
+    QList<FileValue> values;
+    if (!collectValues(lines, first, keepCapacity, false, &values))
+        return Result::Cancelled;
     // Comment, Blind state and count: lines 5-7 ("###"), 3-5 ("##"), 3 ("#").
     const int commentLine = withCpu ? 5 : 3;
     const QString comment = lines.value(commentLine);
@@ -235,7 +278,8 @@ ParameterFile::Result ParameterFile::read(const QString &path, bool dropped)
         m_store.blindActive = lines.value(commentLine + 1).trimmed().toInt() != 0 ? 1 : 0;
         m_store.blindCount = lines.value(commentLine + 2).trimmed().toInt();
     }
-    return applyValues(lines, first, keepCapacity, false) ? Result::Opened : Result::PartlyApplied;
+    applyCollected(values);
+    return Result::Opened;
 }
 
 QByteArray ParameterFile::configBytes(QStringList *leftOut) const
@@ -275,13 +319,14 @@ ParameterFile::Result ParameterFile::readConfig(const QStringList &lines)
     const Result r = compareChoice(true, &keepCapacity);
     if (r != Result::Opened)
         return r;
-    setDefaults();
+    QList<FileValue> values;
     for (const ConfigFile::Entry &e : cfg.entries) {
         if (keepCapacity && isCapacityValue(e.number))
             continue;
         const int i = m_store.indexOfComNo(e.number);
         if (i >= 0)
-            applyValue(i, QString::number(e.value), kZero, kZero);
+            values.append({i, QString::number(e.value), kZero, kZero});
     }
+    applyCollected(values);
     return Result::Opened;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "base/textcodec.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -26,8 +29,7 @@ public:
     enum class Result {
         Opened,
         Refused,       // the user saw why; nothing changed
-        Cancelled,     // the user stopped; nothing changed
-        PartlyApplied, // the user stopped at an unknown number; earlier lines stay
+        Cancelled,     // the user stopped at a question; nothing changed
     };
 
     static constexpr const char *NoComments = "No Comments.";
@@ -60,12 +62,35 @@ public:
     QString fileForm() const { return m_fileForm; }
     QString fileCpu() const { return m_fileCpu; }
 
-    // The store's values from data lines, from line `first` on; false when
-    // the user cancelled at an unknown number (or, strict, at the first one).
+    // The store's values from data lines, from line `first` on, at most one
+    // line per parameter the store can hold. False, with nothing changed,
+    // when the user cancelled at a line that cannot be applied (or, strict,
+    // at the first such line).
     bool applyValues(const QStringList &lines, int first, bool keepCapacity, bool strict);
 
+    // Parameters whose value from the last file read lies outside its
+    // limits, in store order. The values are kept as the file gave them.
+    const QList<int> &outOfLimits() const { return m_outOfLimits; }
+
+    // Parameter files are written in the code page of the run's language
+    // when every character fits, and read in it when they are not UTF-8.
+    CodePage codePage() const;
+
 private:
+    struct FileValue
+    {
+        int index;
+        QString value;
+        QString select;
+        QString blind;
+    };
+
     Result readConfig(const QStringList &lines);
+    // The values of the data lines, with the questions about lines that
+    // cannot be applied; false when the user cancelled. The store is untouched.
+    bool collectValues(const QStringList &lines, int first, bool keepCapacity, bool strict, QList<FileValue> *values);
+    // Defaults first, then the file's values; notes those beyond their limits.
+    void applyCollected(const QList<FileValue> &values);
     bool markersRefused(const QStringList &lines, int first);
     void refuseMarkers(bool bad0998, bool bad0999);
     // A data line that cannot be applied: the user skips it (true) or stops.
@@ -83,4 +108,5 @@ private:
     QString m_fileType;
     QString m_fileForm;
     QString m_fileCpu;
+    QList<int> m_outOfLimits;
 };

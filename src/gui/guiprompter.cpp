@@ -5,10 +5,46 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
+
+namespace {
+
+// A dialog shown during a load (a question, a file to pick) is answered with
+// the normal pointer; the wait cursor comes back when it closes.
+class PointerForDialog
+{
+public:
+    PointerForDialog() : m_pushed(QGuiApplication::overrideCursor() != nullptr)
+    {
+        if (m_pushed)
+            QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    ~PointerForDialog()
+    {
+        if (m_pushed)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    PointerForDialog(const PointerForDialog &) = delete;
+    PointerForDialog &operator=(const PointerForDialog &) = delete;
+
+private:
+    bool m_pushed;
+};
+
+} // namespace
+
+void GuiPrompter::setBusy(bool busy)
+{
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+}
 
 Prompter::Answer GuiPrompter::message(const QString &caption, const QString &text, Icon icon, Buttons buttons)
 {
+    const PointerForDialog pointer;
     QMessageBox box(m_parent);
     box.setWindowTitle(caption);
     box.setText(text);
@@ -46,6 +82,7 @@ Prompter::Answer GuiPrompter::message(const QString &caption, const QString &tex
 
 Prompter::FileAnswer GuiPrompter::fileDialog(const FileRequest &request, bool save)
 {
+    const PointerForDialog pointer;
     QFileDialog dialog(m_parent, request.title, request.directory, fileFilterToQt(request.filter));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

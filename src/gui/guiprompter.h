@@ -16,6 +16,8 @@ public:
     FileAnswer saveFile(const FileRequest &request) override;
     std::optional<unsigned> chooseColor(const QString &title, unsigned initial) override;
     std::optional<FontChoice> chooseFont(const QString &title, const FontChoice &initial) override;
+    // The wait cursor, over every window of the program.
+    void setBusy(bool busy) override;
 
 private:
     FileAnswer fileDialog(const FileRequest &request, bool save);

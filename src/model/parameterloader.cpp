@@ -48,10 +48,11 @@ ParameterLoader::Result ParameterLoader::loadDefinitions()
     const QString file = m_state.choice.typeName + u'(' + m_state.choice.lang3 + QStringLiteral(").inv");
     QString path = joinPath(m_state.dataDir, file);
     QStringList lines;
-    if (!readTextLines(path, &lines, MaxLines + 1, MaxLineBytes)) {
+    const CodePage page = codePageOf(m_state.choice.language);
+    if (!readTextLines(path, &lines, MaxLines + 1, MaxLineBytes, page)) {
         m_prompter.message(m_lang.caption(), m_lang.message(7), Prompter::Icon::Warning, Prompter::Buttons::Ok);
         path = pickDataFile(0);
-        if (path.isEmpty() || !readTextLines(path, &lines, MaxLines + 1, MaxLineBytes)) {
+        if (path.isEmpty() || !readTextLines(path, &lines, MaxLines + 1, MaxLineBytes, page)) {
             abortWith(86);
             return Result::Aborted;
         }
@@ -93,7 +94,8 @@ ParameterLoader::Result ParameterLoader::loadCapacity()
     QString path = joinPath(m_state.dataDir, c.typeName + c.formName + QStringLiteral(".cap"));
     QStringList lines;
     const int maxLines = qMax(m_store.count(), 0);
-    if (!readTextLines(path, &lines, maxLines, MaxLineBytes)) {
+    const CodePage page = codePageOf(c.language);
+    if (!readTextLines(path, &lines, maxLines, MaxLineBytes, page)) {
         m_prompter.message(m_lang.caption(), m_lang.message(8), Prompter::Icon::Warning, Prompter::Buttons::Ok);
         path = pickDataFile(1);
         if (path.isEmpty()) {
@@ -102,11 +104,14 @@ ParameterLoader::Result ParameterLoader::loadCapacity()
         }
         const QString stem = QFileInfo(path).fileName().chopped(qMin(qsizetype(4), QFileInfo(path).fileName().size()));
         const QString head = c.typeName + u'-';
-        if (!stem.startsWith(head) || !readTextLines(path, &lines, maxLines, MaxLineBytes)) {
+        if (!stem.startsWith(head) || !readTextLines(path, &lines, maxLines, MaxLineBytes, page)) {
             abortWith(10);
             return Result::Aborted;
         }
+        // The code goes with the name: a configuration file written later
+        // carries it as the drive's form.
         m_state.choice.formName = stem.mid(c.typeName.size());
+        m_state.choice.formCode = IniFile(m_state.catalogueFile).readInteger(c.typeName, c.formName, 0);
     }
 
     m_store.capacityList.clear();
@@ -170,6 +175,7 @@ ParameterLoader::Result ParameterLoader::initValues()
 
 ParameterLoader::Result ParameterLoader::loadAll()
 {
+    const Prompter::BusyScope busy(m_prompter);
     Result r = loadDefinitions();
     if (r == Result::Ok)
         r = loadCapacity();

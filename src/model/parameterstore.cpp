@@ -89,19 +89,32 @@ QString ParameterStore::valueTextOfComNo(const QString &comNo) const
     return i < 0 ? QString() : val(i, Val::Value);
 }
 
+namespace {
+
+bool differs(const QString &value, const QString &def)
+{
+    bool okV = false;
+    bool okD = false;
+    const double v = value.trimmed().toDouble(&okV);
+    const double dv = def.trimmed().toDouble(&okD);
+    return (okV && okD) ? v != dv : value.trimmed() != def.trimmed();
+}
+
+} // namespace
+
 int ParameterStore::markChanged(const QString &comNo, const QString &value)
 {
     const int i = indexOfComNo(comNo);
     if (i < 0)
         return 0;
-    const QString d = resolveDefault(comNo);
-    bool okV = false;
-    bool okD = false;
-    const double v = value.trimmed().toDouble(&okV);
-    const double dv = d.trimmed().toDouble(&okD);
-    const int changed = (okV && okD) ? (v != dv ? 1 : 0) : (value.trimmed() != d.trimmed() ? 1 : 0);
+    const int changed = differs(value, resolveDefault(comNo)) ? 1 : 0;
     setVal(i, Val::ChangeIndex, changed ? QStringLiteral("1") : QStringLiteral("0"));
     return changed;
+}
+
+bool ParameterStore::differsFromDefault(int index) const
+{
+    return differs(val(index, Val::Value), resolveDefault(def(index, Def::ComNo)));
 }
 
 bool ParameterStore::isSigned(int index) const

@@ -103,6 +103,9 @@ public:
     // Sets ChangeIndex of the parameter from a comparison of value with its
     // resolved default and returns 1 when they differ, else 0.
     int markChanged(const QString &comNo, const QString &value);
+    // The same comparison for the stored value, without touching the mark:
+    // ChangeIndex is settled only for the rows the table shows.
+    bool differsFromDefault(int index) const;
 
     bool is32Bit(int index) const { return def(index, Def::Byte) == QLatin1String("4"); }
     bool isSigned(int index) const;

@@ -108,6 +108,8 @@ bool Startup::openOnCommandLine(const QString &path, bool *opened)
     const int langNo = int(languages.indexOf(lines.value(4)));
     if (langNo < 0)
         return refuse("Language error");
+    // The comment is in the code page of the language that wrote the file.
+    readTextLines(path, &lines, 2008, 65536, codePageOf(lines.value(4)));
 
     const Settings &set = m_state.settings;
     m_state.saveDir = set.readString(QStringLiteral("File"), QStringLiteral("SavePath"), m_state.baseDir);

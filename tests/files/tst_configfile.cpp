@@ -138,8 +138,8 @@ void TestConfigFile::byteExact()
                                 + QByteArray::number(bitwiseCrc(body), 16).toUpper().rightJustified(4, '0') + "-->\n";
     QStringList leftOut;
     QCOMPARE(m_file->configBytes(&leftOut), expected);
-    // Negative values are simply not part of the format; 65536 does not fit.
-    QCOMPARE(leftOut, QStringList{"0005"});
+    // Neither a negative value nor 65536 fits four hex digits: both are told.
+    QCOMPARE(leftOut, (QStringList{"0002 (-5)", "0005 (65536)"}));
 }
 
 void TestConfigFile::sameStoreSameBytes()

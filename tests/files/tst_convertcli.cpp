@@ -12,6 +12,7 @@ private Q_SLOTS:
     void init();
     void roundTripThroughConfiguration();
     void tableCsv();
+    void leftOutValuesAreReported();
     void questions_data();
     void questions();
 
@@ -77,6 +78,17 @@ void TestConvertCli::roundTripThroughConfiguration()
     QCOMPARE(reader.read(back), ParameterFile::Result::Opened);
     QCOMPARE(other.store.val(other.store.indexOfComNo(QStringLiteral("0001")), Val::Value), QStringLiteral("321"));
     QCOMPARE(other.store.val(other.store.indexOfComNo(QStringLiteral("A001")), Val::Value), QStringLiteral("4660"));
+}
+
+void TestConvertCli::leftOutValuesAreReported()
+{
+    // Negative values are left out of a configuration file as well as the
+    // ones above FFFF, and a script is told of every one.
+    const QString dxk = writeDxk(QStringLiteral("n.dxk"), QStringLiteral("-4037"), {"0001,-5,0,0", "0002,70000,0,0"});
+    QString err;
+    QCOMPARE(run({dxk, m_tree->filePath(QStringLiteral("n.cfg"))}, &err), 0);
+    QVERIFY2(err.contains(QLatin1String("0001 (-5), 0002 (70000)")), qPrintable(err));
+    QVERIFY(!m_tree->read(QStringLiteral("n.cfg")).contains("0001fffb"));
 }
 
 void TestConvertCli::tableCsv()

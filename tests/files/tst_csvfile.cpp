@@ -68,7 +68,7 @@ void TestCsvFile::pictureOfTheTable()
     m_conv->decimalComma = comma;
     m_store.setVal(1, Val::HexIndex, QStringLiteral("1"));
     m_model->fillTable();
-    QCOMPARE(CsvFile::toBytes(*m_model, comma), expected);
+    QCOMPARE(CsvFile::toBytes(*m_model, comma, CodePage::Windows1252), expected);
 }
 
 void TestCsvFile::onlyTheRowsShown()
@@ -76,7 +76,7 @@ void TestCsvFile::onlyTheRowsShown()
     m_store.setVal(2, Val::Value, QStringLiteral("8"));
     m_model->fillTable();
     m_model->toggleChangedOnly();
-    const QList<QByteArray> lines = CsvFile::toBytes(*m_model, false).split('\n');
+    const QList<QByteArray> lines = CsvFile::toBytes(*m_model, false, CodePage::Windows1252).split('\n');
     QCOMPARE(lines.size(), 3); // header, the changed row, and the empty rest after the last CR LF
     QVERIFY(lines.at(1).startsWith("F03,0003,Count,       8,"));
     QVERIFY(lines.at(1).endsWith(",M31\r"));
@@ -85,10 +85,11 @@ void TestCsvFile::onlyTheRowsShown()
 void TestCsvFile::writesWhole()
 {
     const QString path = m_tree->filePath(QStringLiteral("table.csv"));
-    QVERIFY(CsvFile::write(*m_model, path, false));
-    QCOMPARE(m_tree->read(QStringLiteral("table.csv")), CsvFile::toBytes(*m_model, false));
+    QVERIFY(CsvFile::write(*m_model, path, false, CodePage::Windows1252));
+    QCOMPARE(m_tree->read(QStringLiteral("table.csv")), CsvFile::toBytes(*m_model, false, CodePage::Windows1252));
     QString error;
-    QVERIFY(!CsvFile::write(*m_model, m_tree->filePath(QStringLiteral("no/such/dir.csv")), false, &error));
+    QVERIFY(!CsvFile::write(*m_model, m_tree->filePath(QStringLiteral("no/such/dir.csv")), false,
+                            CodePage::Windows1252, &error));
     QVERIFY(!error.isEmpty());
 }
 

@@ -13,6 +13,7 @@ private Q_SLOTS:
     void init();
     void writesTheLayout();
     void roundTrip();
+    void twoThousandParameters();
     void changedOnly();
     void markers_data();
     void markers();
@@ -25,9 +26,14 @@ private Q_SLOTS:
     void unknownNumber();
     void notAParameterFile();
     void failedSaveKeepsTheOldFile();
+    void otherMachines_data();
+    void otherMachines();
+    void outOfLimits();
 
 private:
     QString write(const QString &name, const QStringList &lines);
+    // Every value and mark of the store, the comment and the Blind state.
+    QStringList snapshot() const;
     std::unique_ptr<TestTree> m_tree;
     std::unique_ptr<LoadEnv> m_env;
     std::unique_ptr<ParameterFile> m_file;
@@ -48,6 +54,17 @@ QString TestParameterFile::write(const QString &name, const QStringList &lines)
 {
     m_tree->write(name, (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
     return m_tree->filePath(name);
+}
+
+QStringList TestParameterFile::snapshot() const
+{
+    const ParameterStore &s = m_env->store;
+    QStringList out{s.comment, QString::number(s.hasComment), QString::number(s.blindActive),
+                    QString::number(s.blindCount)};
+    for (int i = 0; i < s.count(); ++i)
+        for (int c = 0; c < Val::ColumnCount; ++c)
+            out << s.val(i, c);
+    return out;
 }
 
 void TestParameterFile::writesTheLayout()
@@ -102,18 +119,54 @@ void TestParameterFile::roundTrip()
              QStringLiteral("DXK740R QRT1-2004 (CPU Ver.V010) M2pump.dxk (QRT1-2004)"));
 }
 
+void TestParameterFile::twoThousandParameters()
+{
+    // The reading limit counts parameters: the last data line of a full
+    // store is line 2007 of the file.
+    TestTree big;
+    big.writeFullInstall();
+    LoadEnv writer;
+    writer.chooseMinimal(big.path());
+    QCOMPARE(writer.loader().loadAll(), ParameterLoader::Result::Ok);
+    QCOMPARE(writer.store.count(), 2000);
+    for (int i = 0; i < writer.store.count(); ++i) {
+        writer.store.setVal(i, Val::Value, QString::number(1000 + i));
+        writer.store.setVal(i, Val::SelectIndex, QString::number(i % 2));
+    }
+    const QString path = big.filePath(QStringLiteral("full.dxk"));
+    QVERIFY(ParameterFile(writer.state, writer.lang, writer.prompter, writer.store).write(path, false));
+    QCOMPARE(big.read(QStringLiteral("full.dxk")).count('\n'), 8 + 2000);
+
+    LoadEnv reader;
+    reader.chooseMinimal(big.path());
+    QCOMPARE(reader.loader().loadAll(), ParameterLoader::Result::Ok);
+    ParameterFile file(reader.state, reader.lang, reader.prompter, reader.store);
+    QCOMPARE(file.read(path), Result::Opened);
+    QVERIFY(reader.prompter.texts().isEmpty());
+    for (int i = 0; i < reader.store.count(); ++i) {
+        QCOMPARE(reader.store.val(i, Val::Value), QString::number(1000 + i));
+        QCOMPARE(reader.store.val(i, Val::SelectIndex), QString::number(i % 2));
+    }
+}
+
 void TestParameterFile::changedOnly()
 {
     ParameterStore &s = m_env->store;
     s.setVal(1, Val::Value, QStringLiteral("600"));
     s.markChanged(QStringLiteral("0001"), QStringLiteral("600"));
     s.setVal(5, Val::BlindIndex, QStringLiteral("1"));
+    // Beyond the display limit the table never settles ChangeIndex; the
+    // value still differs from its default.
+    QVERIFY(9 > s.displayLimit);
+    s.setVal(9, Val::Value, QStringLiteral("999"));
+    QCOMPARE(s.val(9, Val::ChangeIndex), QStringLiteral("0"));
     const QString path = m_tree->filePath(QStringLiteral("changed.dxk"));
     QVERIFY(m_file->write(path, true));
     const QList<QByteArray> lines = m_tree->read(QStringLiteral("changed.dxk")).split('\n');
-    QCOMPARE(lines.size(), 8 + 2 + 1);
+    QCOMPARE(lines.size(), 8 + 3 + 1);
     QCOMPARE(lines.value(8), QByteArray("0001,600,0,0\r"));
     QCOMPARE(lines.value(9), QByteArray("0005,150,0,1\r"));
+    QCOMPARE(lines.value(10), QByteArray("FE70,999,0,0\r"));
     // Reopened, everything else takes its default.
     s.setVal(3, Val::Value, QStringLiteral("77"));
     QCOMPARE(m_file->read(path), Result::Opened);
@@ -236,17 +289,16 @@ void TestParameterFile::unknownNumber_data()
     QTest::addColumn<QString>("badLine");
     QTest::addColumn<int>("answer");
     QTest::addColumn<int>("result");
-    QTest::addColumn<QString>("value2");
     QTest::addColumn<QString>("question");
     QTest::newRow("unknown number, OK goes on") << "0ABC,1,0,0" << int(Prompter::Answer::Ok) << int(Result::Opened)
-                                                << "310" << "M68\nM81 0ABC\n\nM82\nM83";
-    QTest::newRow("unknown number, Cancel stops") << "0ABC,1,0,0" << int(Prompter::Answer::Cancel)
-                                                  << int(Result::PartlyApplied) << "500" << "M68\nM81 0ABC\n\nM82\nM83";
+                                                << "M68\nM81 0ABC\n\nM82\nM83";
+    QTest::newRow("unknown number, Cancel changes nothing") << "0ABC,1,0,0" << int(Prompter::Answer::Cancel)
+                                                            << int(Result::Cancelled) << "M68\nM81 0ABC\n\nM82\nM83";
     // A value that is no number never reaches the store.
     QTest::newRow("no number, OK skips it") << "0003,12x,0,0" << int(Prompter::Answer::Ok) << int(Result::Opened)
-                                            << "310" << "M68\n0003,12x,0,0\n\nM82\nM83";
-    QTest::newRow("empty value, Cancel stops") << "0003" << int(Prompter::Answer::Cancel) << int(Result::PartlyApplied)
-                                               << "500" << "M68\n0003\n\nM82\nM83";
+                                            << "M68\n0003,12x,0,0\n\nM82\nM83";
+    QTest::newRow("empty value, Cancel changes nothing") << "0003" << int(Prompter::Answer::Cancel)
+                                                         << int(Result::Cancelled) << "M68\n0003\n\nM82\nM83";
 }
 
 void TestParameterFile::unknownNumber()
@@ -254,16 +306,29 @@ void TestParameterFile::unknownNumber()
     QFETCH(QString, badLine);
     QFETCH(int, answer);
     QFETCH(int, result);
-    QFETCH(QString, value2);
     QFETCH(QString, question);
-    const QString path = write(QStringLiteral("u.dxk"), {"###", "QRT1", "-2004", "V010", "English", "No Comments.", "0", "0",
-                                                         "0001,450,0,0", badLine, "0002,310,0,0"});
+    const QString path = write(QStringLiteral("u.dxk"), {"###", "QRT1", "-2004", "V010", "English", "From the file", "1",
+                                                         "1", "0001,450,1,0", badLine, "0002,310,0,1"});
+    ParameterStore &s = m_env->store;
+    s.setVal(3, Val::Value, QStringLiteral("77"));
+    s.setVal(1, Val::WriteIndex, QStringLiteral("1"));
+    s.setVal(5, Val::SelectIndex, QStringLiteral("1"));
+    s.hasComment = true;
+    s.comment = QStringLiteral("Before");
+    const QStringList before = snapshot();
     m_env->prompter.queueAnswer(Prompter::Answer(answer));
     QCOMPARE(int(m_file->read(path)), result);
-    QCOMPARE(m_env->prompter.texts().value(0), question);
-    QCOMPARE(m_env->store.val(1, Val::Value), QStringLiteral("450"));
-    QCOMPARE(m_env->store.val(2, Val::Value), value2);
-    QCOMPARE(m_env->store.val(3, Val::Value), QStringLiteral("26"));
+    QCOMPARE(m_env->prompter.texts(), QStringList{question});
+    if (result == int(Result::Cancelled)) {
+        QCOMPARE(snapshot(), before);
+        return;
+    }
+    QCOMPARE(s.val(1, Val::Value), QStringLiteral("450"));
+    QCOMPARE(s.val(2, Val::Value), QStringLiteral("310"));
+    QCOMPARE(s.val(2, Val::BlindIndex), QStringLiteral("1"));
+    QCOMPARE(s.val(3, Val::Value), QStringLiteral("26"));
+    QCOMPARE(s.val(1, Val::WriteIndex), QStringLiteral("0")); // a value from the file is not the user's
+    QCOMPARE(s.comment, QStringLiteral("From the file"));
 }
 
 void TestParameterFile::notAParameterFile()
@@ -289,6 +354,55 @@ void TestParameterFile::failedSaveKeepsTheOldFile()
     QVERIFY(!m_file->write(m_tree->filePath(QStringLiteral("nodir/p.dxk")), false));
     QVERIFY(m_file->write(path, false));
     QVERIFY(m_tree->read(QStringLiteral("p.dxk")).startsWith("###\r\n"));
+}
+
+void TestParameterFile::otherMachines_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("comment");
+    QTest::addColumn<QByteArray>("commentBytes"); // line 5 as written
+    QTest::addColumn<bool>("bom");
+    const QString japanese = QStringLiteral("ポンプ3号");
+    QTest::newRow("Japanese run, Shift-JIS") << "Japanese" << japanese
+                                             << QByteArray::fromHex("837C8393837633") + "\x8d\x86" << false;
+    QTest::newRow("English run, Windows-1252") << "English" << QString::fromUtf8("Pumpe “Süd”")
+                                               << QByteArray("Pumpe \x93S\xFC" "d\x94") << false;
+    QTest::newRow("Japanese text in an English run") << "English" << japanese << japanese.toUtf8() << true;
+}
+
+void TestParameterFile::otherMachines()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, comment);
+    QFETCH(QByteArray, commentBytes);
+    QFETCH(bool, bom);
+    m_env->state.choice.language = language;
+    ParameterStore &s = m_env->store;
+    s.hasComment = true;
+    s.comment = comment;
+    s.setVal(1, Val::Value, QStringLiteral("450"));
+    const QString path = m_tree->filePath(QStringLiteral("w.dxk"));
+    QVERIFY(m_file->write(path, false));
+    const QByteArray bytes = m_tree->read(QStringLiteral("w.dxk"));
+    QCOMPARE(bytes.startsWith("\xEF\xBB\xBF###\r\n"), bom);
+    QCOMPARE(bytes.split('\n').value(5), commentBytes + '\r');
+    // A file made on Windows opens with its own characters.
+    s.comment.clear();
+    s.setVal(1, Val::Value, QStringLiteral("500"));
+    QCOMPARE(m_file->read(path), Result::Opened);
+    QCOMPARE(s.comment, comment);
+    QCOMPARE(s.val(1, Val::Value), QStringLiteral("450"));
+}
+
+void TestParameterFile::outOfLimits()
+{
+    // 0001: 0..4000; 0004: -(0005)..9999; 0005: 0..300.
+    const QString path = write(QStringLiteral("l.dxk"), {"###", "QRT1", "-2004", "V010", "English", "x", "0", "0",
+                                                         "0001,4001,0,0", "0005,300,0,0", "0004,-301,0,0"});
+    QCOMPARE(m_file->read(path), Result::Opened);
+    QCOMPARE(m_file->outOfLimits(), (QList<int>{1, 4}));
+    QCOMPARE(m_env->store.val(1, Val::Value), QStringLiteral("4001"));
+    QCOMPARE(m_env->store.val(4, Val::Value), QStringLiteral("-301"));
 }
 
 QTEST_GUILESS_MAIN(TestParameterFile)

@@ -181,10 +181,11 @@ void TestParameterLoader::missingCapacityFile_data()
     QTest::addColumn<QString>("picked");
     QTest::addColumn<QString>("secondText");
     QTest::addColumn<QString>("form");
-    QTest::newRow("cancelled") << QString() << "M86" << QString();
-    QTest::newRow("another type") << "QRX9-2004.cap" << "M10" << QString();
-    QTest::newRow("no dash after the type") << "QRT12004.cap" << "M10" << QString();
-    QTest::newRow("same type, other form") << "QRT1-4015.cap" << QString() << "-4015";
+    QTest::addColumn<int>("formCode");
+    QTest::newRow("cancelled") << QString() << "M86" << QString() << 9;
+    QTest::newRow("another type") << "QRX9-2004.cap" << "M10" << QString() << 9;
+    QTest::newRow("no dash after the type") << "QRT12004.cap" << "M10" << QString() << 9;
+    QTest::newRow("same type, other form") << "QRT1-4015.cap" << QString() << "-4015" << 2;
 }
 
 void TestParameterLoader::missingCapacityFile()
@@ -192,8 +193,10 @@ void TestParameterLoader::missingCapacityFile()
     QFETCH(QString, picked);
     QFETCH(QString, secondText);
     QFETCH(QString, form);
+    QFETCH(int, formCode);
     setUp();
     m_env->state.choice.formName = QStringLiteral("-7777");
+    m_env->state.choice.formCode = 9;
     for (const QString &name : {QStringLiteral("QRX9-2004.cap"), QStringLiteral("QRT12004.cap")})
         m_tree->write(QStringLiteral("dat/QRT1(V010)/") + name, "0003,x,99\n");
     if (!picked.isEmpty())
@@ -205,6 +208,11 @@ void TestParameterLoader::missingCapacityFile()
     QCOMPARE(texts.value(1), secondText);
     QCOMPARE(r, form.isEmpty() ? Result::Aborted : Result::Ok);
     QCOMPARE(m_env->state.abort, form.isEmpty());
+    // The code goes with the name, so a configuration file carries the form.
+    QCOMPARE(m_env->state.choice.formCode, formCode);
+    // The wait cursor came and went, whatever the outcome.
+    QCOMPARE(m_env->prompter.busyStarts(), 1);
+    QCOMPARE(m_env->prompter.busyDepth(), 0);
     if (!form.isEmpty()) {
         QCOMPARE(m_env->state.choice.formName, form);
         QCOMPARE(m_env->store.val(3, Val::Value), QStringLiteral("41"));

@@ -30,6 +30,7 @@ private Q_SLOTS:
     void singleInstanceAcrossProcesses();
     void commandLine_data();
     void commandLine();
+    void commandLineReadsEveryParameter();
 };
 
 void TestStartup::baseDirectory()
@@ -266,12 +267,37 @@ void TestStartup::commandLine()
     QCOMPARE(env.state.choice.formName, QStringLiteral("-4015"));
     QCOMPARE(env.state.choice.formCode, 2);
     QCOMPARE(env.store.val(3, Val::Value), QStringLiteral("41")); // the -4015 capacity default
-    QCOMPARE(env.store.val(1, Val::Value), QStringLiteral("450"));
+    // All or nothing: a file that stops at an unknown number leaves the defaults.
+    QCOMPARE(env.store.val(1, Val::Value), opened ? QStringLiteral("450") : QStringLiteral("500"));
     QCOMPARE(env.store.comment, QStringLiteral("Line 2"));
     if (opened)
         QCOMPARE(startup.openedCaption(), QStringLiteral("DXK740R QRT1-4015 (CPU Ver.V010) M2") + name + QStringLiteral(" (QRT1-4015)"));
     else
         QCOMPARE(env.prompter.texts(), QStringList{QStringLiteral("M68")});
+}
+
+void TestStartup::commandLineReadsEveryParameter()
+{
+    // The reading limit counts parameters, not lines of the file.
+    TestTree tree;
+    tree.writeFullInstall();
+    LoadEnv defs;
+    defs.chooseMinimal(tree.path());
+    QCOMPARE(defs.loader().loadDefinitions(), ParameterLoader::Result::Ok);
+    QStringList lines = {"###", "QRT1", "-2004", "V010", "English", "Full", "0", "0"};
+    for (int i = 0; i < defs.store.count(); ++i)
+        lines << defs.store.def(i, Def::ComNo) + QStringLiteral(",%1,0,0").arg(3000 + i);
+    tree.write(QStringLiteral("full.dxk"), (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+
+    LoadEnv env;
+    env.state.setBaseDir(tree.path());
+    Startup startup(env.state, env.lang, env.prompter, env.store);
+    bool opened = false;
+    QVERIFY(startup.openOnCommandLine(tree.filePath(QStringLiteral("full.dxk")), &opened));
+    QVERIFY(opened);
+    QCOMPARE(env.store.count(), 2000);
+    for (int i = 0; i < env.store.count(); ++i)
+        QCOMPARE(env.store.val(i, Val::Value), QString::number(3000 + i));
 }
 
 int main(int argc, char **argv)

@@ -43,5 +43,11 @@ struct LoadEnv
         lang.loadBufferFrom(state.langFile);
     }
 
+    // The inverter of TestTree::writeMinimalInstall.
+    void chooseMinimal(const QString &base)
+    {
+        choose(base, QStringLiteral("English"), QStringLiteral("QRT1"), QStringLiteral("V010"), QStringLiteral("-2004"));
+    }
+
     ParameterLoader loader() { return ParameterLoader(state, lang, prompter, store); }
 };

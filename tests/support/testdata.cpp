@@ -1,5 +1,7 @@
 #include "testdata.h"
 
+#include "defgen.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -72,6 +74,12 @@ void TestTree::writeMinimalInstall(const QStringList &definitionLines) const
     write(QStringLiteral("dat/QRT1(V010)/QRT1(Eng).inv"), (defs.join(u'\n') + u'\n').toUtf8());
     write(QStringLiteral("dat/QRT1(V010)/QRT1-2004.cap"), "0003,0.4kW,26\nFE70,0.4kW,260\n");
     write(QStringLiteral("dat/QRT1(V010)/QRT1-4015.cap"), "0003,1.5kW,41\nFE70,1.5kW,410\n");
+}
+
+void TestTree::writeFullInstall() const
+{
+    writeMinimalInstall();
+    write(QStringLiteral("dat/QRT1(V010)/QRT1(Eng).inv"), generateDefinitionFile(2000));
 }
 
 QString builtDataDir()

@@ -28,6 +28,8 @@ public:
     // lines (default: a few parameters), settings choosing it.
     void writeMinimalInstall(const QStringList &definitionLines = {}) const;
     static QStringList minimalDefinitions();
+    // The same installation with a full store: 2000 generated definitions.
+    void writeFullInstall() const;
 
 private:
     QTemporaryDir m_dir;

@@ -98,14 +98,14 @@ int cmdConvert(CliSession &s, const QCommandLineParser &p, const QStringList &ar
         QStringList leftOut;
         written = file.writeConfig(out, &error, &leftOut);
         if (written && !leftOut.isEmpty())
-            printError(QStringLiteral("%1: left out, more than four hexadecimal digits: %2")
+            printError(QStringLiteral("%1: left out, negative or above FFFF: %2")
                            .arg(out, leftOut.join(QStringLiteral(", "))));
         break;
     }
     case SaveTarget::Writer::Csv: {
         ParameterTableModel table(s.store, *s.conversion, s.language, prompter, s.state);
         table.resetTable();
-        written = CsvFile::write(table, out, s.state.choice.decimalComma, &error);
+        written = CsvFile::write(table, out, s.state.choice.decimalComma, file.codePage(), &error);
         break;
     }
     }
