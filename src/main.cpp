@@ -136,15 +136,15 @@ int main(int argc, char **argv)
     // window title, and the titles are the program's own captions.
     app.setApplicationName(QLatin1String(AppState::ProgramName));
 
+    // Checks of the real program drive it through a script of commands.
+    std::unique_ptr<ScriptRunner> script = ScriptRunner::fromEnvironment();
+
     SingleInstance instance{QLatin1String(AppState::ProgramName)};
     if (!instance.tryLock()) {
         std::fputs("Already running.\n", stderr);
         QMessageBox::critical(nullptr, QLatin1String(AppState::ProgramName), QStringLiteral("Already running."));
         return 1;
     }
-
-    // Checks of the real program drive it through a script of commands.
-    std::unique_ptr<ScriptRunner> script = ScriptRunner::fromEnvironment();
 
     Core c;
     std::unique_ptr<MainWindow> main;

@@ -212,6 +212,8 @@ bool ScriptRunner::attempt(const QStringList &w)
         later(win, [win] { win->close(); });
         return true;
     }
+    if (command == QLatin1String("await"))
+        return QFile::exists(arg);
     giveUp(QStringLiteral("unknown command: ") + command);
     return false;
 }

@@ -23,6 +23,7 @@ class QWidget;
 //   answer <button>          answer the message box (ok, yes, no, cancel, abort, retry, ignore)
 //   grab <window> <png>      save a picture of a window
 //   close <window>           close a window
+//   await <file>             wait until the file exists (a test's go-ahead)
 // Names are object names, "<window>/<name>" where two windows share one;
 // every message box text goes to stderr.
 class ScriptRunner : public QObject
