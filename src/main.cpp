@@ -17,6 +17,8 @@
 #include "model/valueconversion.h"
 #include "files/filecommands.h"
 #include "model/parameterstore.h"
+#include "gui/scriptrunner.h"
+#include "gui/startupguard.h"
 #include "gui/typedialog.h"
 #include "session/typeselection.h"
 #include "gui/transfercommands.h"
@@ -53,13 +55,89 @@ private:
     std::unique_ptr<QThread> m_thread;
 };
 
+// What lives for the whole run and is not a window. Members are destroyed in
+// the reverse order, so the windows (built later, on top of these) go first.
+struct Core
+{
+    AppState state;
+    Language language;
+    ParameterStore store;
+    GuiPrompter prompter;
+    TtySerialLink link;
+    SteadyClock clock;
+    std::unique_ptr<CommSetup> comm;
+    std::unique_ptr<Startup> startup;
+    std::unique_ptr<ValueConversion> conversion;
+    EnvironmentOptions options;
+    FileTypeWorker fileType;
+    std::unique_ptr<ParameterTableModel> table;
+    std::unique_ptr<FileCommands> files;
+    LineGuard guard;
+};
+
+// The windows of the run. The main window owns every other one (dialogs,
+// table, transfer windows), so one delete ends them all, in every way the
+// run can end.
+std::unique_ptr<MainWindow> createWindows(Core &c, bool fileOpened)
+{
+    c.comm->loadSettings();
+    c.comm->detectPorts();
+    c.comm->specialCheckPending = true;
+    c.conversion = std::make_unique<ValueConversion>(c.store);
+    c.conversion->decimalComma = c.state.choice.decimalComma;
+
+    auto commDialog = std::make_unique<CommSetupDialog>(*c.comm, c.language, c.prompter);
+    commDialog->setConversion(c.conversion.get());
+    auto optionsDialog = std::make_unique<OptionsDialog>(c.options, c.language, c.prompter, c.state, c.store);
+    QObject::connect(optionsDialog.get(), &OptionsDialog::fileTypeRegistrationRequested,
+                     [&c](bool on) { c.fileType.apply(on); });
+    optionsDialog->reload();
+
+    c.table = std::make_unique<ParameterTableModel>(c.store, *c.conversion, c.language, c.prompter, c.state);
+    c.files = std::make_unique<FileCommands>(c.state, c.language, c.prompter, c.store, *c.table, c.options);
+    auto main = std::make_unique<MainWindow>(c.state, c.language, *c.startup, *c.comm, *commDialog, *optionsDialog,
+                                             *c.files, c.store, *c.table);
+    for (QDialog *dialog : {static_cast<QDialog *>(commDialog.release()), static_cast<QDialog *>(optionsDialog.release())})
+        dialog->setParent(main.get(), dialog->windowFlags());
+    c.prompter.setParent(main.get());
+
+    auto *tableWindow = new ParameterTableWindow(c.state, c.language, c.prompter, c.store, *c.conversion, *c.table,
+                                                 c.options);
+    tableWindow->setParent(main.get(), Qt::Window);
+    CommSetup &comm = *c.comm;
+    tableWindow->setOnlineBaseReader([&comm] { return comm.link().isOpen(); },
+                                     [&comm](int index) -> std::optional<quint32> {
+                                         const Transaction::Result r = comm.transaction().read(index);
+                                         return r.ok() ? std::optional<quint32>(r.value) : std::nullopt;
+                                     });
+    main->setParameterWindow(tableWindow);
+    auto *transfers = new TransferCommands(c.state, c.language, c.prompter, c.store, *c.conversion, *c.table, comm,
+                                           c.options, c.guard, main.get());
+    main->setTransferCommands(transfers, &c.guard);
+
+    if (fileOpened)
+        c.files->openedOnCommandLine(QDir(c.state.loadDir).filePath(c.state.loadFileName), c.startup->openedCaption());
+    else
+        main->setInverterCaption(c.startup->caption());
+    main->applyLanguage();
+    tableWindow->resetTable();
+    main->show();
+    tableWindow->placeBelow(main.get());
+    tableWindow->show();
+    return main;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // Only the application name: a display name would be appended to every
+    // window title, and the titles are the program's own captions.
     app.setApplicationName(QLatin1String(AppState::ProgramName));
-    app.setApplicationDisplayName(QLatin1String(AppState::ProgramName));
+
+    // Checks of the real program drive it through a script of commands.
+    std::unique_ptr<ScriptRunner> script = ScriptRunner::fromEnvironment();
 
     SingleInstance instance{QLatin1String(AppState::ProgramName)};
     if (!instance.tryLock()) {
@@ -68,84 +146,43 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    AppState state;
-    Language language;
-    ParameterStore store;
-    GuiPrompter prompter;
-    store.onResolveError = [&](int message) {
-        prompter.message(language.caption(), language.message(message), Prompter::Icon::Warning,
-                         Prompter::Buttons::Ok);
-    };
-
-    // A parameter file given on the command line (a double click on a .dxk
-    // file) is opened in place of the type selection; the program's own
-    // folder is then the base directory.
-    const QStringList arguments = QCoreApplication::arguments();
-    const QString fileArgument = arguments.size() > 1 ? arguments.at(1) : QString();
-    state.setBaseDir(fileArgument.isEmpty()
-                         ? Startup::chooseBaseDir(QDir::currentPath(), QCoreApplication::applicationDirPath())
-                         : QCoreApplication::applicationDirPath());
-    // The type selection may ask the drive on the line before anything else.
-    TtySerialLink link;
-    SteadyClock clock;
-    CommSetup comm(state, language, prompter, store, link, clock);
-    Startup startup(state, language, prompter, store, &comm);
-    startup.showTypeWindow = [](TypeSelection &selection) {
-        TypeDialog window(selection);
-        window.createOnShow();
-        window.exec();
-    };
-    bool fileOpened = false;
-    if (fileArgument.isEmpty()) {
-        startup.ensureLanguageKeys();
-        startup.selectInverterAndLoad();
-    } else {
-        startup.openOnCommandLine(fileArgument, &fileOpened);
-    }
-    if (state.abort)
-        return 0;
-
-    comm.loadSettings();
-    comm.detectPorts();
-    comm.specialCheckPending = true;
-    ValueConversion conversion(store);
-    conversion.decimalComma = state.choice.decimalComma;
-    CommSetupDialog commDialog(comm, language, prompter);
-    commDialog.setConversion(&conversion);
-
-    EnvironmentOptions options;
-    OptionsDialog optionsDialog(options, language, prompter, state, store);
-    FileTypeWorker fileType;
-    QObject::connect(&optionsDialog, &OptionsDialog::fileTypeRegistrationRequested, [&](bool on) { fileType.apply(on); });
-    optionsDialog.reload();
-
-    ParameterTableModel table(store, conversion, language, prompter, state);
-    FileCommands files(state, language, prompter, store, table, options);
-    MainWindow main(state, language, startup, comm, commDialog, optionsDialog, files, store, table);
-    commDialog.setParent(&main, commDialog.windowFlags());
-    optionsDialog.setParent(&main, optionsDialog.windowFlags());
-    prompter.setParent(&main);
-
-    ParameterTableWindow tableWindow(state, language, prompter, store, conversion, table, options);
-    tableWindow.setParent(&main, Qt::Window);
-    tableWindow.setOnlineBaseReader([&comm] { return comm.link().isOpen(); },
-                                    [&comm](int index) -> std::optional<quint32> {
-                                        const Transaction::Result r = comm.transaction().read(index);
-                                        return r.ok() ? std::optional<quint32>(r.value) : std::nullopt;
-                                    });
-    main.setParameterWindow(&tableWindow);
-    LineGuard guard;
-    TransferCommands transfers(state, language, prompter, store, conversion, table, comm, options, guard, &main);
-    main.setTransferCommands(&transfers, &guard);
-
-    if (fileOpened)
-        files.openedOnCommandLine(QDir(state.loadDir).filePath(state.loadFileName), startup.openedCaption());
-    else
-        main.setInverterCaption(startup.caption());
-    main.applyLanguage();
-    tableWindow.resetTable();
-    main.show();
-    tableWindow.placeBelow(&main);
-    tableWindow.show();
+    Core c;
+    std::unique_ptr<MainWindow> main;
+    const int failed = StartupGuard::run([&] {
+        c.store.onResolveError = [&c](int message) {
+            c.prompter.message(c.language.caption(), c.language.message(message), Prompter::Icon::Warning,
+                               Prompter::Buttons::Ok);
+        };
+        // A parameter file given on the command line (a double click on a
+        // .dxk file) is opened in place of the type selection; the
+        // program's own folder is then the base directory.
+        const QStringList arguments = QCoreApplication::arguments();
+        const QString fileArgument = arguments.size() > 1 ? arguments.at(1) : QString();
+        c.state.setBaseDir(fileArgument.isEmpty()
+                               ? Startup::chooseBaseDir(QDir::currentPath(), QCoreApplication::applicationDirPath())
+                               : QCoreApplication::applicationDirPath());
+        // The type selection may ask the drive on the line before anything else.
+        c.comm = std::make_unique<CommSetup>(c.state, c.language, c.prompter, c.store, c.link, c.clock);
+        c.startup = std::make_unique<Startup>(c.state, c.language, c.prompter, c.store, c.comm.get());
+        c.startup->showTypeWindow = [](TypeSelection &selection) {
+            TypeDialog window(selection);
+            window.createOnShow();
+            window.exec();
+        };
+        bool fileOpened = false;
+        if (fileArgument.isEmpty()) {
+            c.startup->ensureLanguageKeys();
+            c.startup->selectInverterAndLoad();
+        } else {
+            c.startup->openOnCommandLine(fileArgument, &fileOpened);
+        }
+        if (!c.state.abort)
+            main = createWindows(c, fileOpened);
+    });
+    if (failed)
+        return failed;
+    if (!main)
+        return 0; // the user has seen why the start-up ended
+    main->checkLineAtStart();
     return app.exec();
 }

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenuBar>
@@ -113,8 +114,12 @@ MainWindow::MainWindow(AppState &state, Language &language, Startup &startup, Co
     // A narrow bar: no maximising, fixed height, the other windows open below it.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
-    setMinimumWidth(639);
-    resize(qMax(639, sizeHint().width()), 0);
+    // 639 wide where the tool bar fits; it does not with every command on
+    // it, and a narrower bar would hide commands behind its overflow arrow,
+    // so the bar's whole width is both the width and the least one.
+    const int width = qMax(639, sizeHint().width());
+    setMinimumWidth(width);
+    resize(width, 0);
     move(0, 0);
     setFixedHeight(sizeHint().height());
 }
@@ -352,7 +357,7 @@ void MainWindow::setParameterWindow(ParameterTableWindow *window)
     forward("PopHexDisp2", &ParameterTableWindow::showHex);
     forward("PopDecDisp2", &ParameterTableWindow::showDecimal);
     forward("PopDef2", &ParameterTableWindow::restoreDefaults);
-    forward("PopParaHelp2", &ParameterTableWindow::showParameterHelp);
+    connect(action(QStringLiteral("PopParaHelp2")), &QAction::triggered, this, &MainWindow::showParameterHelp);
     forward("PopFind2", &ParameterTableWindow::showFind);
     const QList<QAction *> popup = tableMenuActions();
     window->setPopupActions(popup);
@@ -368,6 +373,14 @@ void MainWindow::setParameterWindow(ParameterTableWindow *window)
         refreshTableCommands();
     });
     connect(window, &ParameterTableWindow::activeChanged, this, [this](bool active) { m_comm.tableActive = active; });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (!now || !m_tableWindow)
+            return;
+        if (now->window() == m_tableWindow)
+            m_tableActive = true;
+        else if (qobject_cast<QDialog *>(now->window()))
+            m_tableActive = false;
+    });
     connect(window, &ParameterTableWindow::shownChanged, this,
             [this](bool shown) { action(QStringLiteral("ParameterEditor"))->setEnabled(!shown); });
     connect(window, &ParameterTableWindow::fileDropped, this, [this](const QString &path) {
@@ -462,6 +475,22 @@ void MainWindow::showHelpContents()
     QDesktopServices::openUrl(QUrl::fromLocalFile(topic));
 }
 
+void MainWindow::showParameterHelp()
+{
+    if (!action(QStringLiteral("PopParaHelp2"))->isEnabled() || !m_tableWindow || !m_tableActive || m_lineBusy)
+        return;
+    m_tableWindow->showParameterHelp();
+}
+
+void MainWindow::checkLineAtStart()
+{
+    if (m_state.running || m_lineBusy || m_comm.ports().isEmpty())
+        return;
+    if (!m_comm.openQuietly(m_comm.selectedPort(), m_comm.settings.line()))
+        return;
+    m_comm.checkConnection();
+}
+
 void MainWindow::resetTable()
 {
     if (m_tableWindow)
@@ -532,6 +561,7 @@ void MainWindow::newParameterSet()
     afterLoad();
     if (m_tableWindow && action(QStringLiteral("ParameterEditor"))->isEnabled())
         showParameterTable();
+    checkLineAtStart();
 }
 
 void MainWindow::openFile()

@@ -73,6 +73,11 @@ public:
     void compareTable();
     void showParameterTable();
     void showHelpContents();
+    void showParameterHelp();
+    // The drive check of a fresh start or New: when the selected port opens,
+    // the connection check runs, so a drive found on the line enables the
+    // transfer commands at once. A port that does not open stays quiet.
+    void checkLineAtStart();
 
 Q_SIGNALS:
     // A new parameter set was loaded (New) or opened: views over the store refill.
@@ -113,6 +118,9 @@ private:
     bool m_canUndo = false;
     bool m_canRedo = false;
     bool m_lineBusy = false;
+    // "Parameter Table Active": ticked while the table has the focus, kept
+    // while the user goes to this window's menu, cleared by a dialog.
+    bool m_tableActive = false;
     // Why the line failed, as the transaction last reported it.
     Frames::LineError m_lineError = Frames::LineError::None;
 };

@@ -1,10 +1,10 @@
 #include "gui/typedialog.h"
 
 #include "base/appstate.h"
+#include "session/drivesearch.h"
 #include "session/typeselection.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -66,7 +66,7 @@ TypeDialog::TypeDialog(TypeSelection &selection, QWidget *parent) : QDialog(pare
     grid->addWidget(makeLabel("LangLabel", QStringLiteral("Language"), this), 3, 0);
     grid->addWidget(m_language, 3, 1);
 
-    // The probe ran before the window exists; its labels stay grey until reached.
+    // The probe's labels stay grey until reached.
     auto *probe = new QFrame(this);
     probe->setObjectName(QStringLiteral("ProbePanel"));
     probe->setFrameShape(QFrame::StyledPanel);
@@ -105,11 +105,17 @@ TypeDialog::TypeDialog(TypeSelection &selection, QWidget *parent) : QDialog(pare
 
 TypeDialog::~TypeDialog()
 {
+    m_search.reset();
     // The selection outlives the window (its confirm runs afterwards), and
     // lists emptied while the window goes away must not reach it.
     m_selection.onProgress = nullptr;
     for (QComboBox *list : {m_type, m_cpu, m_form, m_language})
         disconnect(list, nullptr, this, nullptr);
+}
+
+bool TypeDialog::searching() const
+{
+    return m_search && m_search->isRunning();
 }
 
 void TypeDialog::syncFromSelection()
@@ -129,18 +135,27 @@ void TypeDialog::showEvent(QShowEvent *event)
         return;
     m_createOnShow = false;
     QTimer::singleShot(0, this, [this] {
-        m_creating = true;
-        m_ok->setEnabled(false);
-        const bool ok = m_selection.build();
-        m_creating = false;
-        m_ok->setEnabled(true);
-        if (!ok) { // no inverter data at all: the start-up ends
+        bool wantsDrive = false;
+        if (!m_selection.prepare(&wantsDrive)) { // no inverter data at all: the start-up ends
             QDialog::accept();
             return;
         }
         syncFromSelection();
-        showProbeOutcome();
+        if (!wantsDrive)
+            return;
+        m_search = m_selection.startDriveSearch();
+        if (!m_search)
+            return;
+        connect(m_search.get(), &DriveSearch::progress, this, &TypeDialog::showProgress);
+        connect(m_search.get(), &DriveSearch::finished, this, &TypeDialog::driveSearched);
     });
+}
+
+void TypeDialog::driveSearched()
+{
+    m_selection.applyIdentification(m_search->result(), true, !m_userChose);
+    syncFromSelection();
+    showProbeOutcome();
 }
 
 void TypeDialog::showProgress(const QString &text)
@@ -153,9 +168,6 @@ void TypeDialog::showProgress(const QString &text)
         m_checkedPort->setEnabled(true);
         m_checkedPort->setText(text);
     }
-    // The probe runs on this thread: let the labels paint.
-    if (m_creating)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TypeDialog::showProbeOutcome()
@@ -172,6 +184,7 @@ void TypeDialog::typeChanged(int index)
 {
     if (index < 0)
         return;
+    m_userChose = true;
     m_selection.setType(index);
     syncFromSelection();
 }
@@ -180,14 +193,17 @@ void TypeDialog::cpuChanged(int index)
 {
     if (index < 0)
         return;
+    m_userChose = true;
     m_selection.setCpu(index);
     syncFromSelection();
 }
 
 void TypeDialog::formChanged(int index)
 {
-    if (index >= 0)
-        m_selection.setForm(index);
+    if (index < 0)
+        return;
+    m_userChose = true;
+    m_selection.setForm(index);
 }
 
 void TypeDialog::languageChanged(int index)
@@ -198,12 +214,13 @@ void TypeDialog::languageChanged(int index)
 
 void TypeDialog::confirm()
 {
+    // The user did not wait for the drive: what the lists show is the choice.
+    if (m_search)
+        m_search->stop();
     accept();
 }
 
 void TypeDialog::reject()
 {
-    if (m_creating)
-        return;
     confirm();
 }

@@ -2,6 +2,9 @@
 
 #include <QDialog>
 
+#include <memory>
+
+class DriveSearch;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -23,10 +26,13 @@ public:
     void syncFromSelection();
     // A progress text of the drive probe, as TypeSelection::onProgress reports it.
     void showProgress(const QString &text);
-    // Builds the selection (build, which may probe the line for a
-    // while) only once the window is on screen, so the user sees the
-    // probe's progress instead of waiting for a window.
+    // Builds the selection once the window is on screen: the lists and the
+    // preselection at once; when the drive on the line should decide, the
+    // search runs beside the window, which stays usable, and its find is
+    // preselected unless the user has chosen by hand meanwhile. Closing the
+    // window stops a search that is still running.
     void createOnShow() { m_createOnShow = true; }
+    bool searching() const;
 
 public Q_SLOTS:
     void reject() override;
@@ -41,6 +47,7 @@ private:
     void languageChanged(int index);
     void confirm();
     void showProbeOutcome();
+    void driveSearched();
 
     TypeSelection &m_selection;
     QComboBox *m_language = nullptr;
@@ -51,6 +58,7 @@ private:
     QLabel *m_checkedSettings = nullptr;
     QLabel *m_checkedPort = nullptr;
     QPushButton *m_ok = nullptr;
+    std::unique_ptr<DriveSearch> m_search;
     bool m_createOnShow = false;
-    bool m_creating = false;
+    bool m_userChose = false;
 };

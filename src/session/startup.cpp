@@ -53,10 +53,10 @@ bool Startup::chooseInverter(bool newCommand)
 
 bool Startup::selectInverterAndLoad(bool newCommand)
 {
-    const Settings &set = m_state.settings;
-    m_state.saveDir = set.readString(QStringLiteral("File"), QStringLiteral("SavePath"), m_state.baseDir);
-    m_state.loadDir = set.readString(QStringLiteral("File"), QStringLiteral("LoadPath"), m_state.baseDir);
-    m_state.monDir = set.readString(QStringLiteral("Monitor"), QStringLiteral("MonPath"), m_state.baseDir);
+    // The settings file holds the folders of the last exit; New keeps those
+    // of this run.
+    if (!newCommand)
+        readDirectories();
     m_state.saveFileName.clear();
     m_state.loadFileName.clear();
     m_state.monFileName.clear();
@@ -111,10 +111,7 @@ bool Startup::openOnCommandLine(const QString &path, bool *opened)
     // The comment is in the code page of the language that wrote the file.
     readTextLines(path, &lines, 2008, 65536, codePageOf(lines.value(4)));
 
-    const Settings &set = m_state.settings;
-    m_state.saveDir = set.readString(QStringLiteral("File"), QStringLiteral("SavePath"), m_state.baseDir);
-    m_state.loadDir = set.readString(QStringLiteral("File"), QStringLiteral("LoadPath"), m_state.baseDir);
-    m_state.monDir = set.readString(QStringLiteral("Monitor"), QStringLiteral("MonPath"), m_state.baseDir);
+    readDirectories();
     m_state.selectLanguage(langNo);
     m_state.settings.writeInteger(QStringLiteral("Default"), QStringLiteral("LangNo"), langNo);
     InverterChoice &c = m_state.choice;
@@ -157,6 +154,14 @@ QString Startup::caption() const
     const InverterChoice &c = m_state.choice;
     return QLatin1String(AppState::ProgramName) + u' ' + c.typeName + c.formName + QStringLiteral(" (CPU Ver.")
            + c.cpuCode + u')';
+}
+
+void Startup::readDirectories()
+{
+    const Settings &set = m_state.settings;
+    m_state.saveDir = set.readString(QStringLiteral("File"), QStringLiteral("SavePath"), m_state.baseDir);
+    m_state.loadDir = set.readString(QStringLiteral("File"), QStringLiteral("LoadPath"), m_state.baseDir);
+    m_state.monDir = set.readString(QStringLiteral("Monitor"), QStringLiteral("MonPath"), m_state.baseDir);
 }
 
 void Startup::saveDirectories()

@@ -40,7 +40,8 @@ public:
     void ensureLanguageKeys();
 
     // Directories, inverter choice, Language Buffer and the three loads.
-    // newCommand: the New command, which keeps the language of the run.
+    // newCommand: the New command, which keeps the language and the folders
+    // of the run.
     // Returns false when the abort flag is set.
     bool selectInverterAndLoad(bool newCommand = false);
 
@@ -60,6 +61,7 @@ public:
 
 private:
     bool chooseInverter(bool newCommand);
+    void readDirectories();
 
     AppState &m_state;
     Language &m_lang;

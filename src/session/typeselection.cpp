@@ -6,6 +6,7 @@
 #include "model/catalogue.h"
 #include "comm/commsetup.h"
 #include "comm/driveidentity.h"
+#include "session/drivesearch.h"
 
 namespace {
 const QString kDefault = QStringLiteral("Default");
@@ -78,6 +79,22 @@ void TypeSelection::selectFirst()
 
 bool TypeSelection::build()
 {
+    bool wantsDrive = false;
+    if (!prepare(&wantsDrive))
+        return false;
+    if (wantsDrive)
+        identify(true);
+    return true;
+}
+
+QString TypeSelection::catalogueFile() const
+{
+    return m_cat->catalogueFile();
+}
+
+bool TypeSelection::prepare(bool *wantsDrive)
+{
+    *wantsDrive = false;
     const Settings &s = m_state.settings;
     const int langNo = s.readInteger(kDefault, QStringLiteral("LangNo"), 0);
     languages = m_state.languageList();
@@ -92,8 +109,10 @@ bool TypeSelection::build()
         return false;
     }
     if (languageEnabled) {
-        const bool first = s.readInteger(QStringLiteral("Options"), QStringLiteral("CheckLang"), kNone) == kNone || langNo < 0;
-        langIndex = first ? 0 : qMin(langNo, qMax(0, int(languages.size()) - 1));
+        // "Display last selected Language": only a ticked option (1) shows
+        // the stored language; unticked (0) and never set (999) the first.
+        const bool last = s.readInteger(QStringLiteral("Options"), QStringLiteral("CheckLang"), kNone) == 1;
+        langIndex = last && langNo >= 0 ? qMin(langNo, qMax(0, int(languages.size()) - 1)) : 0;
     } else {
         langIndex = qMax(0, int(languages.indexOf(m_state.choice.language)));
     }
@@ -105,7 +124,8 @@ bool TypeSelection::build()
     } else {
         if (m_comm)
             m_comm->loadSettings();
-        identify(true);
+        selectFirst();
+        *wantsDrive = true;
     }
     return true;
 }
@@ -128,146 +148,183 @@ bool TypeSelection::selectLastChoice()
     return !gone;
 }
 
-std::optional<qint64> TypeSelection::read(const QString &comNo, int protocol)
+namespace {
+
+std::optional<qint64> readFrom(CommSetup &c, const QString &comNo, int protocol)
 {
-    const Transaction::Result r = m_comm->transaction().readFixed(comNo, CommSettings::protocolOf(protocol));
+    const Transaction::Result r = c.transaction().readFixed(comNo, CommSettings::protocolOf(protocol));
     if (!r.ok())
         return std::nullopt;
     return qint64(r.value);
 }
 
-TypeSelection::Identification TypeSelection::identify(bool showMessages)
+} // namespace
+
+TypeSelection::Identification TypeSelection::findDrive(CommSetup &c, const QString &catalogueFile, int savedPort,
+                                                       const std::function<void(const QString &)> &progress)
 {
     using Outcome = Identification::Outcome;
-    m_ident = Identification();
-    m_probed = true;
-    selectFirst();
-    if (!m_comm)
-        return m_ident;
-    CommSetup &c = *m_comm;
-    const int savedPort = m_state.settings.readInteger(kComms, QStringLiteral("Commport"), 256);
-    if (onProgress)
-        onProgress(QStringLiteral("Finding Serial ports"));
+    Identification ident;
+    if (progress)
+        progress(QStringLiteral("Finding Serial ports"));
     c.detectPorts();
     if (c.ports().isEmpty()) {
-        if (showMessages)
-            warn(m_lang.builtinMessage(3));
-        m_ident.outcome = Outcome::NoPort;
-        return m_ident;
+        ident.outcome = Outcome::NoPort;
+        return ident;
     }
     c.settings.portIndex = savedPort >= 0 && savedPort < c.ports().size() ? savedPort : 0;
-    c.settings.portName = m_state.settings.readString(kComms, QStringLiteral("CommportName"));
     c.followPortName();
     const DriveProbe::Candidate saved{c.settings.baudIndex, c.settings.parityIndex, c.settings.protocol};
     DriveProbe probe(c);
-    probe.onTry = [this](const QString &port, int) {
-        if (onProgress)
-            onProgress(QStringLiteral("Checked Port") + QStringLiteral(": ") + port);
+    probe.onTry = [&progress](const QString &port, int) {
+        if (progress)
+            progress(QStringLiteral("Checked Port") + QStringLiteral(": ") + port);
     };
-    m_ident.probe = probe.probe(&saved);
-    if (!m_ident.probe.found) {
-        m_ident.outcome = Outcome::NoDrive;
-        // A port the user may not use, or one another program holds, is
-        // worth saying at once: no cable will make it answer.
-        QStringList reasons;
-        for (const DriveProbe::Result::Unopened &u : std::as_const(m_ident.probe.unopened))
-            if (u.error == SerialLink::OpenError::Permission || u.error == SerialLink::OpenError::Busy)
-                reasons << c.openFailureText(u.port, u.error, u.detail);
-        if (showMessages && !reasons.isEmpty())
-            warn(reasons.join(u'\n'));
-        return m_ident;
+    ident.probe = probe.probe(&saved);
+    if (!ident.probe.found) {
+        ident.outcome = Outcome::NoDrive;
+        return ident;
     }
-    if (onProgress)
-        onProgress(QStringLiteral("Checked the Parity, the Baudrate and the Protocol"));
-    const DriveProbe::Result &p = m_ident.probe;
+    if (progress)
+        progress(QStringLiteral("Checked the Parity, the Baudrate and the Protocol"));
+    const DriveProbe::Result &p = ident.probe;
     LineSettings line;
     line.baud = CommSettings::baudOf(p.baudIndex);
     line.parity = CommSettings::parityOf(p.parityIndex);
     if (!c.openQuietly(p.port, line)) {
-        m_ident.outcome = Outcome::OpenFailed;
-        return m_ident;
+        ident.outcome = Outcome::OpenFailed;
+        return ident;
     }
     c.transaction().frameGapMs = CommSettings::frameGapOf(p.baudIndex);
 
     const int protocol = p.protocol;
+    auto read = [&](const char *comNo) { return readFrom(c, QLatin1String(comNo), protocol); };
     c.transaction().writeFixed(QStringLiteral("FB91"), 743, CommSettings::protocolOf(protocol), Transaction::Storage::Ram);
     std::optional<qint64> fb07;
     for (int attempt = 0; attempt < 3 && !fb07; ++attempt)
-        fb07 = read(QStringLiteral("FB07"), protocol);
+        fb07 = read("FB07");
 
-    const DriveIdentity catalogue(m_cat->catalogueFile());
-    QString type;
-    std::optional<qint64> cpuNumber;
-    std::optional<qint64> formCode;
-    int typeCode = -1;
+    const DriveIdentity catalogue(catalogueFile);
+    ident.outcome = Outcome::Unknown;
     if (fb07) {
-        typeCode = int(*fb07);
-        if (typeCode == 0) {
-            const std::optional<qint64> fb05 = read(QStringLiteral("FB05"), protocol);
+        ident.typeCode = int(*fb07);
+        if (ident.typeCode == 0) {
+            const std::optional<qint64> fb05 = read("FB05");
             if (!fb05 || *fb05 != 65) {
-                m_ident.outcome = Outcome::Unknown;
-                return m_ident;
+                ident.typeCode = -1; // nothing to report
+                return ident;
             }
-            typeCode = 65;
-            type = catalogue.typeOfCode(65);
-            cpuNumber = read(QStringLiteral("FE08"), protocol);
-            formCode = read(QStringLiteral("FB58"), protocol);
+            ident.typeCode = 65;
+            ident.driveType = catalogue.typeOfCode(65);
+            ident.cpuNumber = read("FE08");
+            ident.formCode = read("FB58");
         } else {
-            type = catalogue.typeNameOf(typeCode, [&](const QString &no) { return read(no, protocol); });
-            cpuNumber = read(QStringLiteral("FE08"), protocol);
-            formCode = read(QStringLiteral("FB05"), protocol);
+            ident.driveType = catalogue.typeNameOf(ident.typeCode, [&](const QString &no) {
+                return readFrom(c, no, protocol);
+            });
+            ident.cpuNumber = read("FE08");
+            ident.formCode = read("FB05");
         }
     } else {
-        const std::optional<qint64> fb05 = read(QStringLiteral("FB05"), protocol);
+        const std::optional<qint64> fb05 = read("FB05");
         if (!fb05) {
-            m_ident.outcome = Outcome::NotAnswered;
-            return m_ident;
+            ident.outcome = Outcome::NotAnswered;
+            return ident;
         }
-        typeCode = int(*fb05);
-        type = catalogue.typeOfCode(typeCode);
-        if (typeCode == 65) {
-            cpuNumber = read(QStringLiteral("FE08"), protocol);
-            formCode = read(QStringLiteral("FB58"), protocol);
+        ident.typeCode = int(*fb05);
+        ident.driveType = catalogue.typeOfCode(ident.typeCode);
+        if (ident.typeCode == 65) {
+            ident.cpuNumber = read("FE08");
+            ident.formCode = read("FB58");
         }
     }
-    m_ident.typeCode = typeCode;
+    return ident;
+}
 
-    // Select what the lists hold; codes and CPU numbers compare as numbers.
-    const int t = int(types.indexOf(type));
-    int cpu = -1;
-    int form = -1;
-    if (t >= 0) {
-        setType(t);
-        if (cpuNumber)
-            cpu = int(cpuNumbers.indexOf(int(*cpuNumber)));
-        if (cpu >= 0) {
-            setCpu(cpu);
-            if (formCode)
-                form = int(formNumbers.indexOf(int(*formCode)));
-        }
-    }
-    if (t >= 0 && cpu >= 0 && form >= 0) {
-        setForm(form);
-        m_ident.outcome = Outcome::Identified;
-        m_ident.typeName = type;
-        m_ident.cpuCode = cpuVersions.value(cpu);
-        m_ident.formName = forms.value(form);
+TypeSelection::Identification TypeSelection::identify(bool showMessages)
+{
+    m_probed = true;
+    selectFirst();
+    if (!m_comm) {
+        m_ident = Identification();
         return m_ident;
     }
-    const QString typeText = type == QLatin1String(DriveIdentity::Unknown) ? QStringLiteral("****") : type;
-    const QString cpuText = cpuNumber ? QStringLiteral("V%1").arg(*cpuNumber, 3, 10, QLatin1Char('0')) : QStringLiteral("V***");
+    const Identification found = findDrive(*m_comm, m_cat->catalogueFile(), savedPort(), onProgress);
+    applyIdentification(found, showMessages, true);
+    return m_ident;
+}
+
+std::unique_ptr<DriveSearch> TypeSelection::startDriveSearch()
+{
+    m_probed = true;
+    m_ident = Identification();
+    if (!m_comm)
+        return nullptr;
+    auto search = std::make_unique<DriveSearch>(m_state, m_lang, m_prompter);
+    search->start(*m_comm, m_cat->catalogueFile(), savedPort());
+    return search;
+}
+
+int TypeSelection::savedPort() const
+{
+    return m_state.settings.readInteger(kComms, QStringLiteral("Commport"), 256);
+}
+
+void TypeSelection::applyIdentification(const Identification &found, bool showMessages, bool select)
+{
+    using Outcome = Identification::Outcome;
+    m_probed = true;
+    m_ident = found;
+    if (found.outcome == Outcome::NoPort && showMessages)
+        warn(m_lang.builtinMessage(3));
+    if (found.outcome == Outcome::NoDrive && showMessages && m_comm) {
+        // A port the user may not use, or one another program holds, is
+        // worth saying at once: no cable will make it answer.
+        QStringList reasons;
+        for (const DriveProbe::Result::Unopened &u : found.probe.unopened)
+            if (u.error == SerialLink::OpenError::Permission || u.error == SerialLink::OpenError::Busy)
+                reasons << m_comm->openFailureText(u.port, u.error, u.detail);
+        if (!reasons.isEmpty())
+            warn(reasons.join(u'\n'));
+    }
+    if (found.outcome != Outcome::Unknown || found.typeCode < 0)
+        return;
+    // Select what the lists hold; codes and CPU numbers compare as numbers.
+    const QString &type = found.driveType;
+    const int t = int(types.indexOf(type));
+    const QList<int> cpus = t >= 0 ? m_cat->cpuNumbers(type) : QList<int>();
+    const int cpu = t >= 0 && found.cpuNumber ? int(cpus.indexOf(int(*found.cpuNumber))) : -1;
+    int form = -1;
+    if (cpu >= 0 && found.formCode) {
+        const QString cpuCode = m_cat->cpuVersions(type).value(cpu);
+        form = int(m_cat->formCodes(type, m_cat->forms(type, cpuCode)).indexOf(int(*found.formCode)));
+    }
+    if (t >= 0 && cpu >= 0 && form >= 0) {
+        if (select) {
+            setType(t);
+            setCpu(cpu);
+            setForm(form);
+        }
+        m_ident.outcome = Outcome::Identified;
+        m_ident.typeName = type;
+        m_ident.cpuCode = m_cat->cpuVersions(type).value(cpu);
+        m_ident.formName = m_cat->forms(type, m_ident.cpuCode).value(form);
+        return;
+    }
+    const QString typeText = type.isEmpty() || type == QLatin1String(DriveIdentity::Unknown) ? QStringLiteral("****") : type;
+    const QString cpuText = found.cpuNumber ? QStringLiteral("V%1").arg(*found.cpuNumber, 3, 10, QLatin1Char('0'))
+                                            : QStringLiteral("V***");
     QString formText = QStringLiteral("-****");
-    if (formCode && type != QLatin1String(DriveIdentity::Unknown)) {
-        const QString f = catalogue.formNameOf(type, int(*formCode));
+    if (found.formCode && typeText != QLatin1String("****")) {
+        const QString f = DriveIdentity(m_cat->catalogueFile()).formNameOf(type, int(*found.formCode));
         if (f != QLatin1String(DriveIdentity::Unknown))
             formText = f;
     }
     m_ident.readText = typeText + u'(' + cpuText + u')' + formText;
-    m_ident.outcome = Outcome::Unknown;
-    if (typeCode > 0 && showMessages)
+    if (found.typeCode > 0 && showMessages)
         warn(m_lang.builtinMessage(94) + u'\n' + m_ident.readText);
-    selectFirst();
-    return m_ident;
+    if (select)
+        selectFirst();
 }
 
 void TypeSelection::confirm()
@@ -294,16 +351,16 @@ void TypeSelection::confirm()
     s.writeString(kDefault, QStringLiteral("InvType"), c.typeName);
     s.writeString(kDefault, QStringLiteral("InvForm"), c.formName);
     s.writeString(kDefault, QStringLiteral("InvCpu"), c.cpuCode);
-    if (m_probed && m_comm && s.readInteger(QStringLiteral("Options"), QStringLiteral("CheckInv"), kNone) != 1) {
-        // The line settings the probe ended with; without a drive, the defaults.
-        const DriveProbe::Result &p = m_ident.probe;
-        if (p.found) {
-            s.writeInteger(kComms, QStringLiteral("Commport"), p.portIndex);
-            s.writeString(kComms, QStringLiteral("CommportName"), p.port);
-        }
-        s.writeInteger(kComms, QStringLiteral("Prtocol"), p.found ? p.protocol : 0);
-        s.writeInteger(kComms, QStringLiteral("Baudrate"), p.found ? p.baudIndex : 3);
-        s.writeInteger(kComms, QStringLiteral("Parity"), p.found ? p.parityIndex : 1);
+    // The line settings at which the drive answered become the run's. When
+    // nothing answered (or the user did not wait), the stored ones stay: a
+    // drive switched off for a moment must not cost the user the settings.
+    const DriveProbe::Result &p = m_ident.probe;
+    if (m_probed && p.found) {
+        s.writeInteger(kComms, QStringLiteral("Commport"), p.portIndex);
+        s.writeString(kComms, QStringLiteral("CommportName"), p.port);
+        s.writeInteger(kComms, QStringLiteral("Prtocol"), p.protocol);
+        s.writeInteger(kComms, QStringLiteral("Baudrate"), p.baudIndex);
+        s.writeInteger(kComms, QStringLiteral("Parity"), p.parityIndex);
     }
     m_state.langFile = joinPath(m_state.langDir, c.language + QStringLiteral(".ini"));
     m_state.setInverterPaths();

@@ -7,10 +7,13 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class AppState;
 class Catalogue;
 class CommSetup;
+class DriveSearch;
 class Language;
 class Prompter;
 
@@ -61,6 +64,9 @@ public:
     {
         enum class Outcome { NoPort, NoDrive, OpenFailed, Identified, Unknown, NotAnswered } outcome = Outcome::NoDrive;
         DriveProbe::Result probe;
+        // What the drive reported: its catalogue type name and the numbers.
+        QString driveType;
+        std::optional<qint64> cpuNumber, formCode;
         QString typeName, cpuCode, formName; // the lists' entries when identified
         QString readText;                    // "T(C)F" as the drive reported it, for Message94
         int typeCode = -1;
@@ -70,12 +76,28 @@ public:
     Identification identify(bool showMessages);
     const Identification &lastIdentification() const { return m_ident; }
 
+    // The two halves of identify, for a window that keeps working while the
+    // line is asked. prepare: settings, lists and the preselection at once;
+    // true in wantsDrive when the drive on the line should decide.
+    bool prepare(bool *wantsDrive);
+    // The line half: only the given line objects and files, so it may run
+    // on a thread of its own; progress is called on that thread.
+    static Identification findDrive(CommSetup &line, const QString &catalogueFile, int savedPort,
+                                    const std::function<void(const QString &)> &progress);
+    // The list half: takes what the line half found; select: move the lists
+    // to the drive (false once the user chose by hand).
+    void applyIdentification(const Identification &found, bool showMessages, bool select);
+    QString catalogueFile() const;
+    int savedPort() const;
+    // The line half started beside the caller (see DriveSearch); null
+    // without a line to ask.
+    std::unique_ptr<DriveSearch> startDriveSearch();
+
 private:
     void buildTypeList();
     void selectFirst();
     bool selectLastChoice();
     void warn(const QString &text);
-    std::optional<qint64> read(const QString &comNo, int protocol);
 
     AppState &m_state;
     Language &m_lang;

@@ -182,7 +182,7 @@ void TestIdentification::identify()
 void TestIdentification::noDriveTakesTheFirstEntries()
 {
     // A port with a drive on other line settings: nothing answers; the
-    // line settings go back to 9,600 bps, even parity, MORVANE.
+    // stored line settings stay as they were.
     auto d = startDrive(QStringLiteral("QRB9"), QStringLiteral("V310"), QStringLiteral("-4037"), 0, 1);
     QVERIFY(d);
     useSettings("Baudrate=5\nParity=2\nPrtocol=1\nDelay=30\n");
@@ -193,9 +193,9 @@ void TestIdentification::noDriveTakesTheFirstEntries()
     selection.confirm();
     QCOMPARE(m_env->state.choice.typeName, selection.types.first());
     const Settings &s = m_env->state.settings;
-    QCOMPARE(s.readInteger(QStringLiteral("Comms"), QStringLiteral("Baudrate"), -1), 3);
-    QCOMPARE(s.readInteger(QStringLiteral("Comms"), QStringLiteral("Parity"), -1), 1);
-    QCOMPARE(s.readInteger(QStringLiteral("Comms"), QStringLiteral("Prtocol"), -1), 0);
+    QCOMPARE(s.readInteger(QStringLiteral("Comms"), QStringLiteral("Baudrate"), -1), 5);
+    QCOMPARE(s.readInteger(QStringLiteral("Comms"), QStringLiteral("Parity"), -1), 2);
+    QCOMPARE(s.readInteger(QStringLiteral("Comms"), QStringLiteral("Prtocol"), -1), 1);
     QVERIFY(m_env->prompter.shown().isEmpty());
 }
 

@@ -23,7 +23,9 @@
 #include <QTest>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTextBrowser>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 
 namespace {
@@ -81,7 +83,8 @@ private Q_SLOTS:
     void captionAndBar();
     void closeRefusedWhileRunning();
     void lineIndicatorClick();
-    void newKeepsTheLanguage();
+    void newKeepsTheLanguageAndFolders();
+    void parameterHelpOnlyFromTheTable();
     void saveEnablingAndShortcuts();
     void popupMenuTwinsTheMainMenu();
     void undoFollowsTheTable();
@@ -100,7 +103,13 @@ void TestMainWindow::captionAndBar()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.windowTitle(), QStringLiteral("DXK740R QRT1-2004 (CPU Ver.V010)"));
     QVERIFY(w.width() >= 639);
+    QCOMPARE(w.minimumWidth(), w.width());
     QVERIFY(w.height() < 120); // a bar, not a window
+    // The whole tool bar shows: nothing is left to its overflow arrow.
+    auto *bar = w.findChild<QToolBar *>(QStringLiteral("ToolBar1"));
+    for (QAction *a : bar->actions())
+        if (QWidget *button = bar->widgetForAction(a); button && !a->isSeparator())
+            QVERIFY2(button->isVisible() && bar->rect().contains(button->geometry()), qPrintable(button->objectName()));
     const QList<QAction *> files = w.menuBar()->actions().first()->menu()->actions();
     QCOMPARE(w.menuBar()->actions().first()->text(), QStringLiteral("Files"));
     QCOMPARE(files.last()->text(), QStringLiteral("Quit"));
@@ -156,7 +165,7 @@ void TestMainWindow::lineIndicatorClick()
     QVERIFY(!f.env.prompter.texts().filter(QRegularExpression(QStringLiteral("^M3\n.*not a serial port"))).isEmpty());
 }
 
-void TestMainWindow::newKeepsTheLanguage()
+void TestMainWindow::newKeepsTheLanguageAndFolders()
 {
     MainFixture f;
     QVERIFY(f.start());
@@ -166,14 +175,55 @@ void TestMainWindow::newKeepsTheLanguage()
     f.env.state.settings.writeInteger(QStringLiteral("Options"), QStringLiteral("CheckLang"), 1);
     f.comm->specialCheckPending = false;
     f.comm->specialWarningShown = true;
+    // The settings file has the folders of the last exit, the run its own.
+    f.env.state.settings.writeString(QStringLiteral("File"), QStringLiteral("SavePath"), QStringLiteral("/srv/old"));
+    f.env.state.settings.writeString(QStringLiteral("File"), QStringLiteral("LoadPath"), QStringLiteral("/srv/old"));
+    f.env.state.settings.writeString(QStringLiteral("Monitor"), QStringLiteral("MonPath"), QStringLiteral("/srv/old"));
+    f.env.state.saveDir = QStringLiteral("/srv/saved");
+    f.env.state.loadDir = QStringLiteral("/srv/opened");
+    f.env.state.monDir = QStringLiteral("/srv/monitored");
     QSignalSpy loaded(f.main.get(), &MainWindow::parameterSetLoaded);
     f.main->findChild<QAction *>(QStringLiteral("ParaMakeNew"))->trigger();
     QCOMPARE(loaded.count(), 1);
+    QCOMPARE(f.env.state.saveDir, QStringLiteral("/srv/saved"));
+    QCOMPARE(f.env.state.loadDir, QStringLiteral("/srv/opened"));
+    QCOMPARE(f.env.state.monDir, QStringLiteral("/srv/monitored"));
     QCOMPARE(f.env.state.choice.language, QStringLiteral("English"));
     QCOMPARE(f.main->windowTitle(), QStringLiteral("DXK740R QRT1-2004 (CPU Ver.V010)"));
     QVERIFY(f.comm->specialCheckPending);
     QVERIFY(!f.comm->specialWarningShown);
     QCOMPARE(f.env.store.count(), 10);
+}
+
+void TestMainWindow::parameterHelpOnlyFromTheTable()
+{
+    MainFixture f;
+    for (const char *page : {"f00", "f01", "f02"})
+        f.tree.write(QStringLiteral("dat/QRT1(V010)/QRT1(Eng).chm/html/%1.htm").arg(QLatin1String(page)), "<h1>Help</h1>");
+    QVERIFY(f.start());
+    QAction *help = f.main->action(QStringLiteral("PopParaHelp2"));
+    QVERIFY(help->isEnabled());
+    auto activate = [](QWidget *w) {
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+    };
+    auto helpShown = [&f] { return f.tableWindow->helpBrowser() && f.tableWindow->helpBrowser()->window()->isVisible(); };
+    activate(f.main.get());
+    help->trigger();
+    QVERIFY(!helpShown()); // the table was never active
+    // From the table to the main window's menu: the table still counts as active.
+    activate(f.tableWindow.get());
+    activate(f.main.get());
+    help->trigger();
+    QVERIFY(helpShown());
+    f.tableWindow->helpBrowser()->window()->hide();
+    // Another window in between: the command does nothing.
+    activate(f.optionsWindow.get());
+    f.optionsWindow->hide();
+    activate(f.main.get());
+    help->trigger();
+    QVERIFY(!helpShown());
 }
 
 void TestMainWindow::saveEnablingAndShortcuts()

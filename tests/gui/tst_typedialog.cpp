@@ -64,9 +64,14 @@ private Q_SLOTS:
     void showsTheDriveFound();
     void createdOnceShown();
     void createdOnceShownWithoutData();
+    void searchBesideTheWindow_data();
+    void searchBesideTheWindow();
+    void okWithoutWaitingForTheSearch();
 
 private:
     void open(const QByteArray &settings, bool languageEnabled = true, CommSetup *comm = nullptr);
+    // The window as start-up shows it: built once on screen, the line on port.
+    void showAsAtStartUp(const QByteArray &settings, CommSetup &comm, const QString &port);
     QComboBox *list(const char *name) const { return m_win->findChild<QComboBox *>(QLatin1String(name)); }
 
     std::unique_ptr<TestTree> m_tree;
@@ -97,6 +102,17 @@ void TestTypeDialog::open(const QByteArray &settings, bool languageEnabled, Comm
     m_win = std::make_unique<TypeDialog>(*m_sel);
     m_win->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_win.get()));
+}
+
+void TestTypeDialog::showAsAtStartUp(const QByteArray &settings, CommSetup &comm, const QString &port)
+{
+    writeSampleTree(*m_tree, settings);
+    m_env->state.setBaseDir(m_tree->path());
+    comm.setFixedPorts({port});
+    m_sel = std::make_unique<TypeSelection>(m_env->state, m_env->lang, m_env->prompter, &comm);
+    m_win = std::make_unique<TypeDialog>(*m_sel);
+    m_win->createOnShow();
+    m_win->show();
 }
 
 void TestTypeDialog::listsShowTheSelection_data()
@@ -303,6 +319,92 @@ void TestTypeDialog::createdOnceShownWithoutData()
     QTRY_VERIFY_WITH_TIMEOUT(!m_win->isVisible(), 10000);
     QVERIFY(m_env->state.abort);
     QCOMPARE(m_env->prompter.texts().size(), 1);
+}
+
+namespace {
+
+std::unique_ptr<VirtualDrive> startDrive(int baudIndex, int parityIndex, VirtualDrive::Protocol protocol,
+                                         const QStringList &silent = {})
+{
+    VirtualDrive::Config c;
+    c.baseDir = builtDataDir();
+    c.type = QStringLiteral("QRA1");
+    c.cpu = QStringLiteral("V030");
+    c.form = QStringLiteral("-2015");
+    c.baudIndex = baudIndex;
+    c.parityIndex = parityIndex;
+    c.protocol = protocol;
+    c.silent = silent;
+    auto drive = std::make_unique<VirtualDrive>(c);
+    return drive->start() ? std::move(drive) : nullptr;
+}
+
+} // namespace
+
+void TestTypeDialog::searchBesideTheWindow_data()
+{
+    QTest::addColumn<bool>("byHand");
+    QTest::newRow("the drive found is preselected") << false;
+    QTest::newRow("a choice by hand stays") << true;
+}
+
+void TestTypeDialog::searchBesideTheWindow()
+{
+    QFETCH(bool, byHand);
+    // Found after several candidates: 38,400 bps, MODBUS; the saved settings differ.
+    auto drive = startDrive(5, 0, VirtualDrive::Protocol::Modbus);
+    QVERIFY(drive);
+    TtySerialLink link;
+    SteadyClock clock;
+    CommSetup comm(m_env->state, m_env->lang, m_env->prompter, m_env->store, link, clock);
+    showAsAtStartUp("[Comms]\nCommport=0\nBaudrate=3\nParity=2\nPrtocol=0\nDelay=300\n", comm, drive->slavePath());
+    // The lists are there and OK is usable while the line is still asked.
+    QTRY_VERIFY(list("I_TypeForm")->count() > 0);
+    QVERIFY(m_win->searching());
+    QVERIFY(m_win->findChild<QPushButton *>(QStringLiteral("ok"))->isEnabled());
+    QCOMPARE(list("I_TypeForm")->currentIndex(), 0);
+    if (byHand)
+        list("I_TypeForm")->setCurrentIndex(list("I_TypeForm")->findText(QStringLiteral("QRB9")));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_win->searching(), 60000);
+    const QString chosen = list("I_TypeForm")->currentText() + u'(' + list("I_CpuForm")->currentText() + u')'
+                           + list("I_CapaForm")->currentText();
+    QCOMPARE(chosen, byHand ? QStringLiteral("QRB9(V310)-2037") : QStringLiteral("QRA1(V030)-2015"));
+    QTest::mouseClick(m_win->findChild<QPushButton *>(QStringLiteral("ok")), Qt::LeftButton);
+    m_sel->confirm();
+    // Either way the drive answered, so its line settings are the run's.
+    const Settings &s = m_env->state.settings;
+    QCOMPARE(s.readInteger(QStringLiteral("Comms"), QStringLiteral("Baudrate"), -1), 5);
+    QCOMPARE(s.readInteger(QStringLiteral("Comms"), QStringLiteral("Prtocol"), -1), 1);
+    QCOMPARE(s.readString(QStringLiteral("Default"), QStringLiteral("InvType")), chosen.section(u'(', 0, 0));
+    QVERIFY(m_env->prompter.shown().isEmpty());
+}
+
+void TestTypeDialog::okWithoutWaitingForTheSearch()
+{
+    // A drive that never answers and a long time-out: the search would run
+    // for many seconds. OK ends it and takes what the lists show.
+    auto drive = startDrive(4, 1, VirtualDrive::Protocol::Auto, {QStringLiteral("0000")});
+    QVERIFY(drive);
+    TtySerialLink link;
+    SteadyClock clock;
+    CommSetup comm(m_env->state, m_env->lang, m_env->prompter, m_env->store, link, clock);
+    showAsAtStartUp("[Comms]\nCommport=0\nBaudrate=5\nParity=2\nPrtocol=1\nDelay=1000\n", comm, drive->slavePath());
+    QTRY_VERIFY(m_win->searching());
+    QTRY_VERIFY(m_win->findChild<QLabel *>(QStringLiteral("ProbeLabel3"))->isEnabled());
+    QTest::mouseClick(m_win->findChild<QPushButton *>(QStringLiteral("ok")), Qt::LeftButton);
+    QVERIFY(!m_win->isVisible());
+    QVERIFY(!m_win->searching());
+    m_sel->confirm();
+    QCOMPARE(m_env->state.choice.typeName, m_sel->types.first());
+    QVERIFY(!m_sel->lastIdentification().probe.found);
+    // Nothing answered: the stored line settings stay.
+    const Settings &s = m_env->state.settings;
+    QCOMPARE(s.readInteger(QStringLiteral("Comms"), QStringLiteral("Baudrate"), -1), 5);
+    QCOMPARE(s.readInteger(QStringLiteral("Comms"), QStringLiteral("Parity"), -1), 2);
+    QCOMPARE(s.readInteger(QStringLiteral("Comms"), QStringLiteral("Prtocol"), -1), 1);
+    // The port is free again for the run.
+    QVERIFY(link.open(drive->slavePath(), LineSettings()));
+    link.close();
 }
 
 QTEST_MAIN(TestTypeDialog)

@@ -129,6 +129,9 @@ void TestStartup::languageChoice_data()
     QTest::addColumn<bool>("comma");
     QTest::newRow("CheckLang 999 takes the first") << QByteArray("[Default]\nLangNo=1\n") << "English" << false;
     QTest::newRow("LangNo honoured") << QByteArray("[Default]\nLangNo=1\n[Options]\nCheckLang=1\n") << "German" << true;
+    // The options window stores the option unticked as 0.
+    QTest::newRow("CheckLang 0 takes the first") << QByteArray("[Default]\nLangNo=1\n[Options]\nCheckLang=0\n")
+                                                  << "English" << false;
     QTest::newRow("negative LangNo") << QByteArray("[Default]\nLangNo=-1\n[Options]\nCheckLang=1\n") << "English" << false;
 }
 
