@@ -1,5 +1,7 @@
 #include "gui/progresswindow.h"
 
+#include "gui/onscreen.h"
+
 #include "base/language.h"
 #include "comm/commsetup.h"
 #include "transfer/transferrun.h"
@@ -76,7 +78,9 @@ void ProgressWindow::prepare()
 {
     if (QWidget *main = parentWidget()) {
         const QRect r = main->frameGeometry();
-        move(r.center() - rect().center());
+        QRect wanted = frameGeometry();
+        wanted.moveCenter(r.center());
+        move(keptOnScreen(wanted, main).topLeft());
     }
 }
 

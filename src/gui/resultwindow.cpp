@@ -1,5 +1,7 @@
 #include "gui/resultwindow.h"
 
+#include "gui/onscreen.h"
+
 #include "base/language.h"
 #include "base/prompter.h"
 #include "comm/commsetup.h"
@@ -10,7 +12,9 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QFontDatabase>
+#include <QDir>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
@@ -24,7 +28,7 @@ ResultWindow::ResultWindow(const ResultReport &report, const Language &language,
                            bool printEnabled, QWidget *parent)
     : QDialog(parent), m_report(report), m_lang(language), m_prompter(prompter), m_options(options), m_comm(comm),
       m_dir(dir), m_printEnabled(printEnabled), m_disp(new QPlainTextEdit(this)), m_print(new QPushButton(this)),
-      m_save(new QPushButton(this))
+      m_save(new QPushButton(this)), m_saveNote(new QLabel(this))
 {
     setObjectName(QStringLiteral("ResultWindow"));
     m_disp->setObjectName(QStringLiteral("ResultDisp"));
@@ -46,8 +50,11 @@ ResultWindow::ResultWindow(const ResultReport &report, const Language &language,
     });
     m_print->setObjectName(QStringLiteral("Button1"));
     m_save->setObjectName(QStringLiteral("Button2"));
+    m_saveNote->setObjectName(QStringLiteral("SaveNote"));
+    m_saveNote->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_saveNote->hide();
     auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
+    buttons->addWidget(m_saveNote, 1);
     buttons->addWidget(m_print);
     buttons->addWidget(m_save);
     auto *layout = new QVBoxLayout(this);
@@ -64,7 +71,7 @@ void ResultWindow::showReport()
         const QRect r = main->frameGeometry();
         const int height = qMax(120, 480 - r.height());
         setMinimumSize(360, height);
-        setGeometry(r.left(), r.top() + r.height(), qMax(width(), 360), height);
+        setGeometry(keptOnScreen(QRect(r.left(), r.top() + r.height(), qMax(width(), 360), height), main));
     }
     auto t = [this](const char *key, const char *def) {
         return m_lang.text(QStringLiteral("WorkingRep"), QLatin1String(key), QLatin1String(def));
@@ -115,6 +122,24 @@ void ResultWindow::save()
     QApplication::restoreOverrideCursor();
     if (path.isEmpty() && !error.isEmpty())
         m_prompter.message(m_lang.caption(), error, Prompter::Icon::Error, Prompter::Buttons::Ok);
+    if (!path.isEmpty())
+        setSaveNote(path);
+}
+
+void ResultWindow::setSaveNote(const QString &savedPath, const QString &error)
+{
+    const QString text = !error.isEmpty() ? error
+                         : savedPath.isEmpty()
+                             ? QString()
+                             : m_lang.text(QStringLiteral("WorkingRep"), QStringLiteral("SavedIn"), QStringLiteral("Saved in %1"))
+                                   .arg(QDir::toNativeSeparators(savedPath));
+    m_saveNote->setText(text);
+    m_saveNote->setVisible(!text.isEmpty());
+}
+
+QString ResultWindow::saveNote() const
+{
+    return m_saveNote->isVisible() ? m_saveNote->text() : QString();
 }
 
 void ResultWindow::copyReport()

@@ -7,6 +7,7 @@ class EnvironmentOptions;
 class Language;
 class Prompter;
 class QPlainTextEdit;
+class QLabel;
 class QPushButton;
 class ResultReport;
 
@@ -25,6 +26,9 @@ public:
     void print();
     void save();
     void copyReport();
+    // Where the report was saved, or why it was not: shown under it.
+    void setSaveNote(const QString &savedPath, const QString &error = QString());
+    QString saveNote() const;
 
     QPlainTextEdit *reportView() const { return m_disp; }
     QPushButton *printButton() const { return m_print; }
@@ -47,4 +51,5 @@ private:
     QPlainTextEdit *m_disp;
     QPushButton *m_print;
     QPushButton *m_save;
+    QLabel *m_saveNote;
 };

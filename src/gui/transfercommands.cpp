@@ -51,6 +51,7 @@ void TransferCommands::runWholeTable(int kind)
         if (run.showResult()) {
             ResultWindow result(run.report(), m_lang, m_prompter, m_options, m_comm, m_state.baseDir,
                                 printEnabled && printEnabled(), m_main);
+            result.setSaveNote(run.savedPath(), run.saveError());
             result.exec();
         }
         if (run.tableTouched()) {

@@ -161,23 +161,28 @@ void ParameterEditor::commit()
     const int p = m_model.parameterOfRow(row);
     if (p < 0)
         return;
-    const QString entry = m_model.text(row, ParameterTableModel::SetValue).trimmed();
-    if (entry.isEmpty() || entry.compare(QLatin1String("h"), Qt::CaseInsensitive) == 0) {
-        reject(41);
-        return;
-    }
-    QString hexIndex = m_store.val(p, Val::HexIndex);
-    const std::optional<double> raw = rawOfEntry(entry, p, &hexIndex);
-    if (!raw) {
-        reject(43);
-        return;
-    }
-    const double clamped = m_conv.clampToLimits(QString::number(*raw, 'f', 0), p);
-    if (m_conv.clamped)
-        showMessage(42, int(Prompter::Icon::Warning));
-    const QString comNo = m_store.def(p, Def::ComNo);
-    const QString newValue = QString::number(clamped, 'f', 0);
     const QString old = m_store.val(p, Val::Value);
+    QString hexIndex = m_store.val(p, Val::HexIndex);
+    QString newValue = old;
+    // Nothing typed: the stored value stands, however the cell rounds it
+    // (amperes, hexadecimal, fewer decimals than the scale needs).
+    if (m_editing) {
+        const QString entry = m_model.text(row, ParameterTableModel::SetValue).trimmed();
+        if (entry.isEmpty() || entry.compare(QLatin1String("h"), Qt::CaseInsensitive) == 0) {
+            reject(41);
+            return;
+        }
+        const std::optional<double> raw = rawOfEntry(entry, p, &hexIndex);
+        if (!raw) {
+            reject(43);
+            return;
+        }
+        const double clamped = m_conv.clampToLimits(QString::number(*raw, 'f', 0), p);
+        if (m_conv.clamped)
+            showMessage(42, int(Prompter::Icon::Warning));
+        newValue = QString::number(clamped, 'f', 0);
+    }
+    const QString comNo = m_store.def(p, Def::ComNo);
     m_store.markChanged(comNo, newValue);
     if (!sameValue(old, newValue))
         m_store.setVal(p, Val::WriteIndex, kOne);

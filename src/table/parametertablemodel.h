@@ -84,6 +84,8 @@ public:
     int rowOfParameter(int index) const;
     // Shows the stored value and changed mark of a row again.
     void showValue(int row);
+    // What the set-value cell shows for the parameter's stored value.
+    QString setValueText(int index) const;
     // The selected cells as they are shown, tab-separated, with the header
     // line first; every line ends with CR LF.
     QString copyText(const Range &selection) const;
@@ -134,7 +136,6 @@ private:
     bool shows(int index) const;
     void fillRow(int row);
     void refreshLimitsOfRow(int row);
-    QString setValueText(int index) const;
     QString unitText(int index) const;
     void rebuildSearchList();
     void emitRows(int first, int last);

@@ -189,11 +189,23 @@ bool SelectedTransfer::exportSelected(const ParameterTableModel::Range &selectio
             return true;
         }
         Entry entry;
-        const Parse parsed = parseEntry(table.text(row, Col::SetValue), i, &entry);
-        if (parsed != Parse::Ok) {
-            warn(parsed == Parse::Empty ? 41 : 43);
-            table.setText(row, Col::SetValue, shownText(s.val(i, Val::Value), i));
-            return true;
+        const QString cell = table.text(row, Col::SetValue);
+        bool stored = false;
+        const qint64 storedRaw = s.val(i, Val::Value).trimmed().toLongLong(&stored);
+        if (stored && cell == table.setValueText(i)) {
+            // Not typed: the stored value goes, not what the cell rounds it to.
+            entry.ok = true;
+            entry.raw = storedRaw;
+            entry.hex = s.val(i, Val::HexIndex) == kOne;
+            const QString shown = cell.trimmed();
+            entry.prefix = shown.isEmpty() ? QChar(u'h') : shown.at(0);
+        } else {
+            const Parse parsed = parseEntry(cell, i, &entry);
+            if (parsed != Parse::Ok) {
+                warn(parsed == Parse::Empty ? 41 : 43);
+                table.setText(row, Col::SetValue, shownText(s.val(i, Val::Value), i));
+                return true;
+            }
         }
         const bool lineOk = writeRow(row, i, entry.raw, entry, to);
         s.setVal(i, Val::OneSelectIndex, kZero);

@@ -10,6 +10,7 @@
 #include "model/parameterstore.h"
 
 #include <QDateTime>
+#include <QDir>
 
 #include <cmath>
 
@@ -148,6 +149,7 @@ void TransferRun::start()
     m_narrow.clear();
     m_unconfirmed = 0;
     m_savedPath.clear();
+    m_saveError.clear();
     m_progress.label = m_p.language.message(65 + qBound(0, int(kind()), 2));
     notify();
     switch (kind()) {
@@ -190,11 +192,9 @@ bool TransferRun::visitRows(const std::function<Step(int)> &row)
 
 QString TransferRun::importText(quint32 word, int i) const
 {
-    // Unlike a selected import, the whole-table run reads every 32-bit row as signed.
-    if (m_p.store.is32Bit(i))
-        return QString::number(qint32(word));
-    const quint16 low = quint16(word & 0xFFFFu);
-    return m_p.store.isSigned(i) ? QString::number(qint16(low)) : QString::number(low);
+    // As every other read: signed when the lower limit is negative, 32-bit
+    // rows included (an unsigned 2^31 or more is no negative number).
+    return m_p.conversion.rawFromDrive(word, i);
 }
 
 QString TransferRun::defaultText(int i) const
@@ -381,8 +381,19 @@ void TransferRun::fixUpQrb9()
     ParameterStore &s = m_p.store;
     const int fe08 = s.indexOfComNo(QStringLiteral("FE08"));
     const Transaction::Result r = fe08 >= 0 ? read(fe08) : m_p.comm.transaction().readNumber(QStringLiteral("FE08"));
-    if (!r.ok())
+    if (!r.ok()) {
+        // A row of the run like any other: its failure is recorded, the
+        // table's version-dependent values stay as read.
+        QString reason;
+        lineFailure(r.error, &reason);
+        ++m_errors;
+        const QString line = fe08 >= 0 ? errorLine(fe08) : QStringLiteral("FE08");
+        m_report.lines << line;
+        m_failures.push_back({fe08, QStringLiteral("FE08"), line, reason});
+        if (fe08 >= 0 && s.def(fe08, Def::Flag) != kOne)
+            s.setDef(fe08, Def::Flag, QStringLiteral("2"));
         return;
+    }
     const QString stored = fe08 >= 0 ? importText(r.value, fe08) : QString::number(r.value & 0xFFFFu);
     if (fe08 >= 0)
         s.setVal(fe08, Val::Value, stored);
@@ -515,8 +526,15 @@ void TransferRun::autoSave()
 {
     if (!m_p.options.active(EnvironmentOptions::Check::SaveResult))
         return;
+    QString error;
     m_savedPath = m_report.save(m_p.options, m_p.language, m_p.prompter, m_p.state.baseDir,
-                                        QDateTime::currentDateTime());
+                                QDateTime::currentDateTime(), &error);
+    // A report the user counts on finding must not be missing unannounced.
+    if (m_savedPath.isEmpty() && !error.isEmpty()) {
+        m_saveError = text("WorkingRep", "SaveFailed", "The result could not be saved in %1: %2")
+                          .arg(QDir::toNativeSeparators(m_p.state.baseDir), error);
+        m_p.prompter.message(m_p.language.caption(), m_saveError, Prompter::Icon::Warning, Prompter::Buttons::Ok);
+    }
 }
 
 bool TransferRun::showResult() const

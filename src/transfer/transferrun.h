@@ -101,6 +101,8 @@ public:
     bool tableTouched() const { return m_ran && !(m_aborted && kind() == Kind::Import) && kind() != Kind::Compare; }
     // Where the automatic save wrote the report, if it did.
     QString savedPath() const { return m_savedPath; }
+    // Why the automatic save failed (the user was told), or empty.
+    QString saveError() const { return m_saveError; }
 
     // The comparison's heading line, column width 10.
     static QString headingLine(const Language &language);
@@ -165,4 +167,5 @@ private:
     QStringList m_narrow;
     int m_unconfirmed = 0;
     QString m_savedPath;
+    QString m_saveError;
 };

@@ -4,6 +4,7 @@
 // the report.
 #include "gui/transfercommands.h"
 #include "gui/resultwindow.h"
+#include "gui/onscreen.h"
 #include "gui/progresswindow.h"
 #include "transferrig.h"
 
@@ -12,6 +13,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QDir>
 #include <QTest>
 #include <QTimer>
 
@@ -24,6 +27,8 @@ private Q_SLOTS:
     void runsThroughTheWindows();
     void selectedTransfersNeedTheTable_data();
     void selectedTransfersNeedTheTable();
+    void windowsStayOnScreen_data();
+    void windowsStayOnScreen();
 
 private:
     std::unique_ptr<TransferRig> m_rig;
@@ -63,6 +68,9 @@ void TestTransferWindows::runsThroughTheWindows()
     TransferRig &r = *m_rig;
     r.comm->settings.timeoutMs = 100;
     r.comm->applyToTransaction();
+    // Saved automatically, which needs one of the two result displays off.
+    r.options.setSaveResult(true);
+    r.options.setShowCompareResult(false);
     QVERIFY(r.drive->setValue(QStringLiteral("0006"), 600));
     m_table = std::make_unique<ParameterTableModel>(r.env.store, *r.conv, r.env.lang, r.env.prompter, r.env.state);
     m_table->resetTable();
@@ -76,6 +84,7 @@ void TestTransferWindows::runsThroughTheWindows()
     bool okSeen = false;
     QString resultText;
     QString resultTitle;
+    QString resultNote;
     bool printEnabled = true;
     QList<int> progress;
     bool busySeen = false;
@@ -109,6 +118,7 @@ void TestTransferWindows::runsThroughTheWindows()
         } else if (auto *result = qobject_cast<ResultWindow *>(modal)) {
             resultText = result->reportView()->toPlainText();
             resultTitle = result->windowTitle();
+            resultNote = result->saveNote();
             printEnabled = result->printButton()->isEnabled();
             result->reject();
         }
@@ -132,6 +142,9 @@ void TestTransferWindows::runsThroughTheWindows()
         QVERIFY(resultText.contains(QStringLiteral("FH: Maximum frequency")));
         QCOMPARE(resultTitle, command == 0 ? QStringLiteral("Import Result") : QStringLiteral("Comparison Result"));
         QVERIFY(!printEnabled);
+        // Where the automatic save put the report.
+        QVERIFY2(resultNote.startsWith(QStringLiteral("Saved in ") + QDir::toNativeSeparators(r.tmp.path())),
+                 qPrintable(resultNote));
     }
     if (command == 0) // the table shows what was read
         QCOMPARE(m_table->text(m_table->rowShowing(r.indexOf("0006")), ParameterTableModel::SetValue),
@@ -172,6 +185,36 @@ void TestTransferWindows::selectedTransfersNeedTheTable()
     QCOMPARE(r.value("0006"), read ? QStringLiteral("600") : QStringLiteral("512"));
     QCOMPARE(m_table->text(row, ParameterTableModel::SetValue), read ? QStringLiteral("     600") : QStringLiteral("     512"));
     QVERIFY(!r.guard.busy());
+}
+
+void TestTransferWindows::windowsStayOnScreen_data()
+{
+    // Where the main window is, relative to the screen's free area.
+    QTest::addColumn<QPoint>("offset");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("tall, at the top") << QPoint(0, 0) << QSize(640, 2000);
+    QTest::newRow("low on the screen") << QPoint(50, 10000) << QSize(640, 480);
+    QTest::newRow("off the left") << QPoint(-3000, 40) << QSize(640, 480);
+}
+
+void TestTransferWindows::windowsStayOnScreen()
+{
+    QFETCH(QPoint, offset);
+    QFETCH(QSize, size);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget main;
+    main.setGeometry(QRect(area.topLeft() + offset, size));
+    main.show();
+    m_rig = std::make_unique<TransferRig>();
+    QString why;
+    QVERIFY2(m_rig->start(false, TransferRig::driveConfig(), &why), qPrintable(why));
+    ProgressWindow progress(*m_rig->comm, m_rig->env.lang, &main);
+    progress.show();
+    QVERIFY2(area.contains(progress.frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(progress.x()).arg(progress.y()).arg(progress.width()).arg(progress.height())));
+    // Below the main window when there is room, else as far down as fits.
+    const QRect below = keptOnScreen(QRect(QPoint(area.left() + 10, area.bottom() + 200), QSize(360, 120)), &main);
+    QVERIFY(area.contains(below));
+    QCOMPARE(below.size(), QSize(360, 120));
 }
 
 QTEST_MAIN(TestTransferWindows)

@@ -19,6 +19,8 @@ private Q_SLOTS:
     void typingRules();
     void moveOnEnter_data();
     void moveOnEnter();
+    void enterKeepsWhatTheCellRounds_data();
+    void enterKeepsWhatTheCellRounds();
     void undoKeepsTheNewestSteps_data();
     void undoKeepsTheNewestSteps();
     void redoChain();
@@ -187,6 +189,44 @@ void TestParameterEditor::moveOnEnter()
     commitAt(row, QStringLiteral("5"));
     QCOMPARE(e->currentRow(), after);
     QCOMPARE(requested.size(), after != row ? 1 : 0);
+}
+
+void TestParameterEditor::enterKeepsWhatTheCellRounds_data()
+{
+    QTest::addColumn<bool>("cv");
+    QTest::addColumn<QString>("format"); // of row 3 (Mul 100)
+    QTest::addColumn<bool>("hex");
+    QTest::addColumn<QString>("shown");
+    // 4990 of Mul 100 is 49.90 %: 4.99 A of a 10 A drive.
+    QTest::newRow("amperes") << true << "#.##" << false << "5.0A";
+    QTest::newRow("fewer decimals than the scale") << false << "#" << false << "      50";
+    QTest::newRow("hexadecimal") << false << "#.##" << true << "h137E";
+}
+
+void TestParameterEditor::enterKeepsWhatTheCellRounds()
+{
+    QFETCH(bool, cv);
+    QFETCH(QString, format);
+    QFETCH(bool, hex);
+    QFETCH(QString, shown);
+    f->store.setDef(3, Def::TMul, format);
+    f->store.setVal(3, Val::Value, QStringLiteral("4990"));
+    f->store.setVal(3, Val::HexIndex, hex ? QStringLiteral("1") : QStringLiteral("0"));
+    f->model->fillTable();
+    if (cv)
+        f->model->toggleCurrentVoltage();
+    QCOMPARE(f->model->text(3, M::SetValue), shown);
+    // Walking down the table with Enter changes nothing.
+    f->options.setMoveOnEnter(true);
+    e->click(1);
+    for (int i = 0; i < 6; ++i)
+        play(QStringLiteral("\n"));
+    QCOMPARE(e->currentRow(), 7);
+    QCOMPARE(f->store.val(3, Val::Value), QStringLiteral("4990"));
+    QCOMPARE(f->store.val(3, Val::WriteIndex), QStringLiteral("0"));
+    QCOMPARE(f->store.val(1, Val::Value), QStringLiteral("500"));
+    QCOMPARE(f->model->text(3, M::SetValue), shown);
+    QVERIFY(f->prompter.texts().isEmpty());
 }
 
 void TestParameterEditor::undoKeepsTheNewestSteps_data()

@@ -17,6 +17,7 @@ private Q_SLOTS:
     void exportSelected_data();
     void exportSelected();
     void exportSkipsRefusedRows();
+    void exportSendsStoredValuesNotTheirRounding();
     void exportEntry_data();
     void exportEntry();
 
@@ -200,6 +201,31 @@ void TestSelectedTransfer::exportSkipsRefusedRows()
     // The empty cell shows the table's value again.
     QCOMPARE(m_table->text(rowOf("0009"), Col::SetValue), r.conv->normalText(r.value("0009"), r.indexOf("0009")));
     QCOMPARE(store.val(r.indexOf("0007"), Val::OneSelectIndex), QStringLiteral("0"));
+}
+
+void TestSelectedTransfer::exportSendsStoredValuesNotTheirRounding()
+{
+    // tHr1 = 99 % of a 3.3 A drive shows as 3.3 A; 150 as 4.9 A. What was
+    // not typed goes to the drive as stored.
+    TransferRig &r = *m_rig;
+    ParameterStore &store = r.env.store;
+    const int thr = r.indexOf("0017");
+    QVERIFY(!store.def(thr, Def::CurrentVoltIndex).isEmpty());
+    r.conv->ratedCurrent = 3.3;
+    store.setVal(thr, Val::Value, QStringLiteral("99"));
+    m_table->setCurrentVoltageAvailable(true);
+    m_table->toggleCurrentVoltage();
+    QCOMPARE(m_table->text(rowOf("0017"), Col::SetValue), QStringLiteral("3.3A"));
+    m_table->currentRow = rowOf("0017");
+    r.drive->clearRequestLog();
+    QVERIFY(transfer().exportSelected({}));
+    QCOMPARE(r.drive->value(QStringLiteral("0017")).value_or(-1), 99);
+    QCOMPARE(store.val(thr, Val::Value), QStringLiteral("99"));
+    QCOMPARE(m_table->text(rowOf("0017"), Col::SetValue), QStringLiteral("3.3A"));
+    // A typed text is still taken as typed.
+    m_table->setText(rowOf("0017"), Col::SetValue, QStringLiteral("1.65A"));
+    QVERIFY(transfer().exportSelected({}));
+    QCOMPARE(r.drive->value(QStringLiteral("0017")).value_or(-1), 50);
 }
 
 void TestSelectedTransfer::exportEntry_data()

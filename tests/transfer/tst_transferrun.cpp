@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -64,6 +65,7 @@ private Q_SLOTS:
     void entryChecks();
     void qrb9FixUp_data();
     void qrb9FixUp();
+    void automaticSave_data();
     void automaticSave();
 
 private:
@@ -164,24 +166,39 @@ void TestTransferRun::importWholeTable()
 
 void TestTransferRun::signedSixteenBit_data()
 {
+    QTest::addColumn<QString>("comNo");
+    QTest::addColumn<qint64>("raw");
     QTest::addColumn<QString>("lvalue");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("signed") << "-100" << "-100";
-    QTest::newRow("unsigned") << "0" << "65436";
+    QTest::newRow("16-bit signed") << "0210" << qint64(0xFF9C) << "-100" << "-100";
+    QTest::newRow("16-bit unsigned") << "0210" << qint64(0xFF9C) << "0" << "65436";
+    // The sign of a 32-bit value comes from the lower limit too, in every run.
+    QTest::newRow("32-bit signed") << "0009" << qint64(0xFFFFFF9C) << "-100" << "-100";
+    QTest::newRow("32-bit unsigned") << "0009" << qint64(0xFFFFFF9C) << "0" << "4294967196";
 }
 
 void TestTransferRun::signedSixteenBit()
 {
+    QFETCH(QString, comNo);
+    QFETCH(qint64, raw);
     QFETCH(QString, lvalue);
     QFETCH(QString, expected);
     startRig(false);
     TransferRig &r = *m_rig;
-    QVERIFY(r.drive->setValue(QStringLiteral("0210"), 0xFF9C));
-    r.env.store.setVal(r.indexOf("0210"), Val::LValue, lvalue);
-    TransferRun run(parts());
-    QCOMPARE(run.begin(Kind::Import), TransferRun::Entry::Ready);
-    run.start();
-    QCOMPARE(r.value("0210"), expected);
+    QVERIFY(r.drive->setValue(comNo, raw));
+    const int i = r.env.store.indexOfComNo(comNo);
+    r.env.store.setVal(i, Val::LValue, lvalue);
+    {
+        TransferRun run(parts());
+        QCOMPARE(run.begin(Kind::Import), TransferRun::Entry::Ready);
+        run.start();
+        QCOMPARE(r.env.store.val(i, Val::Value), expected);
+    }
+    // Read the same way, the comparison finds no difference.
+    TransferRun compare(parts());
+    QCOMPARE(compare.begin(Kind::Compare), TransferRun::Entry::Ready);
+    compare.start();
+    QCOMPARE(compare.differences(), 0);
 }
 
 void TestTransferRun::faults_data()
@@ -697,6 +714,8 @@ void TestTransferRun::qrb9FixUp_data()
     QTest::newRow("300") << 300 << "40";
     QTest::newRow("299") << 299 << "0";
     QTest::newRow("50") << 50 << "0";
+    // -1: the fix-up's own read of FE08 fails.
+    QTest::newRow("FE08 read fails") << -1 << "40";
 }
 
 void TestTransferRun::qrb9FixUp()
@@ -706,27 +725,66 @@ void TestTransferRun::qrb9FixUp()
     startRig(false, TransferRig::driveConfig(QStringLiteral("QRB9")));
     TransferRig &r = *m_rig;
     QVERIFY(r.drive->setValue(QStringLiteral("0630"), 40));
-    QVERIFY(r.drive->setValue(QStringLiteral("FE08"), fe08));
+    QVERIFY(r.drive->setValue(QStringLiteral("FE08"), fe08 < 0 ? 250 : fe08));
     TransferRun run(parts());
     QCOMPARE(run.begin(Kind::Import), TransferRun::Entry::Ready);
+    if (fe08 < 0) {
+        // Every row read well; the read after them gets no reply.
+        const ParameterStore &store = r.env.store;
+        const QString last = store.def(qMin(store.transferLimit, store.lastIndex()), Def::ComNo);
+        VirtualDrive &drive = *r.drive;
+        run.pump = [&drive, last, done = false]() mutable {
+            const QList<VirtualDrive::Seen> log = drive.requestLog();
+            if (!done && !log.isEmpty() && log.last().comNo == last) {
+                drive.dropReplies(1);
+                done = true;
+            }
+        };
+    }
     run.start();
-    QCOMPARE(run.errors(), 0);
-    QCOMPARE(r.value("FE08"), QString::number(fe08));
+    if (fe08 < 0) {
+        QCOMPARE(run.errors(), 1);
+        QCOMPARE(run.failures().front().comNo, QStringLiteral("FE08"));
+        QVERIFY(run.showResult());
+    } else {
+        QCOMPARE(run.errors(), 0);
+        QCOMPARE(r.value("FE08"), QString::number(fe08));
+    }
     QCOMPARE(r.value("0630"), expected0630);
+}
+
+void TestTransferRun::automaticSave_data()
+{
+    QTest::addColumn<bool>("folderWritable");
+    QTest::newRow("saved") << true;
+    QTest::newRow("folder gone") << false;
 }
 
 void TestTransferRun::automaticSave()
 {
+    QFETCH(bool, folderWritable);
     startRig(false);
     TransferRig &r = *m_rig;
+    if (!folderWritable)
+        r.env.state.baseDir = r.tmp.filePath(QStringLiteral("removed"));
     r.options.setShowCommResult(false);
     r.options.setSaveResult(true);
     QVERIFY(r.options.active(EnvironmentOptions::Check::SaveResult));
     TransferRun run(parts());
     QCOMPARE(run.begin(Kind::Import), TransferRun::Entry::Ready);
     faultBefore(run, QStringLiteral("0011"), Fault::Corrupt);
+    r.env.prompter.clear();
     run.start();
     QCOMPARE(run.errors(), 1);
+    if (!folderWritable) {
+        // Said so, with the folder, instead of a report nobody finds.
+        QVERIFY(run.savedPath().isEmpty());
+        QVERIFY(run.saveError().contains(QDir::toNativeSeparators(r.env.state.baseDir)));
+        QCOMPARE(r.env.prompter.texts(), QStringList{run.saveError()});
+        QCOMPARE(r.env.prompter.shown().first().icon, Prompter::Icon::Warning);
+        return;
+    }
+    QVERIFY(run.saveError().isEmpty());
     const QFileInfo saved(run.savedPath());
     QCOMPARE(saved.absolutePath(), QFileInfo(r.tmp.path()).absoluteFilePath());
     QVERIFY2(QRegularExpression(QStringLiteral("^\\d{1,2}d\\d{1,2}h\\d{1,2}m\\d{1,2}s\\.txt$")).match(saved.fileName()).hasMatch(),
