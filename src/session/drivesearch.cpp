@@ -38,6 +38,9 @@ public:
     QByteArray readAvailable() override { return m_tty.readAvailable(); }
     void setRts(bool on) override { m_tty.setRts(on); }
     bool hasRts() const override { return m_tty.hasRts(); }
+    // Stopped counts as gone: nothing waits out a time-out any more.
+    bool lost() const override { return stopped() || m_tty.lost(); }
+    int session() const override { return m_tty.session(); }
 
 private:
     bool stopped() const { return m_stop->load(); }
