@@ -22,6 +22,8 @@
 #include "gui/typedialog.h"
 #include "session/typeselection.h"
 #include "gui/transfercommands.h"
+#include "gui/maintenancedialog.h"
+#include "session/maintenanceaccess.h"
 
 #include <QApplication>
 #include <QDir>
@@ -73,6 +75,7 @@ struct Core
     std::unique_ptr<ParameterTableModel> table;
     std::unique_ptr<FileCommands> files;
     LineGuard guard;
+    std::unique_ptr<MaintenanceAccess> maintenance;
 };
 
 // The windows of the run. The main window owns every other one (dialogs,
@@ -114,6 +117,9 @@ std::unique_ptr<MainWindow> createWindows(Core &c, bool fileOpened)
     auto *transfers = new TransferCommands(c.state, c.language, c.prompter, c.store, *c.conversion, *c.table, comm,
                                            c.options, c.guard, main.get());
     main->setTransferCommands(transfers, &c.guard);
+    c.maintenance = std::make_unique<MaintenanceAccess>(MaintenanceAccess::shippedCodes(), c.language, c.prompter,
+                                                        c.store, c.options, comm);
+    main->setMaintenanceDialog(new MaintenanceDialog(*c.maintenance, c.language, main.get()), c.maintenance.get());
 
     if (fileOpened)
         c.files->openedOnCommandLine(QDir(c.state.loadDir).filePath(c.state.loadFileName), c.startup->openedCaption());

@@ -143,9 +143,18 @@ void CommSetup::checkSpecialSetup()
     checkConnection();
 }
 
+Transaction::Result CommSetup::writeAccess(qint64 value)
+{
+    const QString fb91 = QStringLiteral("FB91");
+    const int index = m_store.indexOfComNo(fb91);
+    if (index >= 0)
+        return m_transaction.write(index, value, Transaction::Storage::Ram);
+    return m_transaction.writeNumber(fb91, value, Transaction::Storage::Ram);
+}
+
 bool CommSetup::checkTypeForm()
 {
-    m_transaction.write(m_store.indexOfComNo(QStringLiteral("FB91")), 743, Transaction::Storage::Ram);
+    writeAccess(743);
     auto readRow = [this](const char *comNo) -> qint64 {
         const int i = m_store.indexOfComNo(QLatin1String(comNo));
         if (i < 0)

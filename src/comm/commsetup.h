@@ -71,6 +71,10 @@ public:
     // Compares the drive's type and form with the table's; true when both
     // match, else the differences are shown.
     bool checkTypeForm();
+    // The access write to FB91 in RAM: 743 opens the drive's maintenance
+    // parameters to the exchanges that follow, 0 closes them again. By the
+    // table's row when the set has one, else by number.
+    Transaction::Result writeAccess(qint64 value);
 
     // The three ways the setup window fills its fields. Each returns false
     // with a message when it cannot.

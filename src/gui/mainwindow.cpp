@@ -15,6 +15,8 @@
 #include "gui/aboutdialog.h"
 #include "comm/lineguard.h"
 #include "gui/transfercommands.h"
+#include "gui/maintenancedialog.h"
+#include "session/maintenanceaccess.h"
 
 #include <QAction>
 #include <QApplication>
@@ -75,9 +77,9 @@ const QList<QPair<const char *, ParameterTableModel::Command>> &tableCommands()
 
 // The commands that use the line, and those a run must not interrupt.
 const QStringList kTransferCommands = {"DownLoad", "UpLoad", "PopDownLoad2", "PopUpLoad2", "PopComp"};
-const QStringList kBusyBlocked = {"ParaMakeNew", "ParaOpen", "RS232C1", "ToolsEnd", "MMItoolsSetting"};
+const QStringList kBusyBlocked = {"ParaMakeNew", "ParaOpen", "RS232C1", "ToolsEnd", "MMItoolsSetting", "MMIMt"};
 // Commands whose windows do not exist yet stay disabled.
-const QStringList kNotYet = {"PrinterSetup", "PrintSetup", "Print", "InvRun", "MonInvInfo", "MonChart", "MMIMt"};
+const QStringList kNotYet = {"PrinterSetup", "PrintSetup", "Print", "InvRun", "MonInvInfo", "MonChart"};
 
 } // namespace
 
@@ -232,7 +234,8 @@ void MainWindow::buildMenus()
     QMenu *tools = menu("Menu5", "Tools");
     addCommand(tools, {"MMItoolsSetting", "Menu51", "Environment Options", {}, "ToolB19", "Environment Options",
                        "ToolBop", &MainWindow::showOptions});
-    addCommand(tools, {"MMIMt", "Menu52", "Maintenance Mode", {}});
+    addCommand(tools, {"MMIMt", "Menu52", "Maintenance Mode", {}, nullptr, nullptr, nullptr,
+                       &MainWindow::enterMaintenance});
     QMenu *help = menu("Menu6", "Help");
     addCommand(help, {"MMItoolsHelp", "Menu61", "Contents", {}, "ToolB20", "Help", "ToolBhelp",
                       &MainWindow::showHelpContents});
@@ -556,6 +559,7 @@ void MainWindow::newParameterSet()
     m_store.blindActive = 0;
     m_store.blindCount = 0;
     m_files.resetForNew();
+    MaintenanceAccess::applyAtNew(m_store, m_optionsDialog.options());
     resetTable();
     m_optionsDialog.refresh();
     afterLoad();
@@ -618,6 +622,23 @@ void MainWindow::showOptions()
         return;
     m_optionsDialog.refresh();
     m_optionsDialog.exec();
+}
+
+void MainWindow::setMaintenanceDialog(MaintenanceDialog *dialog, MaintenanceAccess *access)
+{
+    m_maintenanceDialog = dialog;
+    m_maintenance = access;
+}
+
+void MainWindow::enterMaintenance()
+{
+    if (!action(QStringLiteral("MMIMt"))->isEnabled() || !m_maintenanceDialog || m_state.running)
+        return;
+    m_maintenanceDialog->exec();
+    if (!m_maintenance->takeEntered())
+        return;
+    resetTable();
+    m_optionsDialog.refresh();
 }
 
 void MainWindow::showAbout()

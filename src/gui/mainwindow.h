@@ -14,6 +14,8 @@ class ParameterTableModel;
 class Startup;
 class OptionsDialog;
 class LineGuard;
+class MaintenanceAccess;
+class MaintenanceDialog;
 class ParameterTableWindow;
 class TransferCommands;
 class CommSetupDialog;
@@ -50,6 +52,8 @@ public:
     // The import, export and comparison commands, and the guard their runs
     // hold: while it is held, nothing else may touch the line.
     void setTransferCommands(TransferCommands *transfers, LineGuard *guard);
+    // The password window of "Maintenance Mode" and the access it asks.
+    void setMaintenanceDialog(MaintenanceDialog *dialog, MaintenanceAccess *access);
 
     // Whether a run holds the line: every command that would touch it, or
     // load another parameter set, waits until the run ends.
@@ -66,6 +70,9 @@ public:
     void checkLine();
     void showOptions();
     void showAbout();
+    // The password window; a code that opened the mode rebuilds the table
+    // with the maintenance parameters at its end.
+    void enterMaintenance();
     void importTable();
     void exportTable();
     void importSelected();
@@ -115,6 +122,8 @@ private:
     QToolButton *m_lineIndicator = nullptr;
     ParameterTableWindow *m_tableWindow = nullptr;
     TransferCommands *m_transfers = nullptr;
+    MaintenanceDialog *m_maintenanceDialog = nullptr;
+    MaintenanceAccess *m_maintenance = nullptr;
     bool m_canUndo = false;
     bool m_canRedo = false;
     bool m_lineBusy = false;

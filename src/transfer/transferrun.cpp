@@ -99,13 +99,7 @@ TransferRun::Entry TransferRun::begin(Kind kind)
     m_report = ResultReport(kind);
     m_ran = false;
     const bool whole = kind == Kind::Import || m_p.options.maintenanceMode();
-    const QString fb91 = QStringLiteral("FB91");
-    const qint64 unlock = whole ? 743 : 0;
-    const int fb91Index = m_p.store.indexOfComNo(fb91);
-    if (fb91Index >= 0)
-        comm.transaction().write(fb91Index, unlock, Transaction::Storage::Ram);
-    else
-        comm.transaction().writeNumber(fb91, unlock, Transaction::Storage::Ram);
+    comm.writeAccess(whole ? 743 : 0);
     m_p.store.transferLimit = whole ? m_p.store.lastIndex() : m_p.store.displayLimit;
     if (m_p.options.checkTypeForm())
         comm.checkTypeForm();
