@@ -18,6 +18,7 @@
 #include "files/filecommands.h"
 #include "model/parameterstore.h"
 #include "gui/scriptrunner.h"
+#include "gui/keypadwindow.h"
 #include "gui/startupguard.h"
 #include "gui/typedialog.h"
 #include "session/typeselection.h"
@@ -114,6 +115,9 @@ std::unique_ptr<MainWindow> createWindows(Core &c, bool fileOpened)
     auto *transfers = new TransferCommands(c.state, c.language, c.prompter, c.store, *c.conversion, *c.table, comm,
                                            c.options, c.guard, main.get());
     main->setTransferCommands(transfers, &c.guard);
+    auto *keypad = new KeypadWindow(c.state, c.language, c.prompter, c.store, *c.conversion, c.options, comm, c.guard,
+                                    c.clock, main.get());
+    main->setKeypadWindow(keypad);
 
     if (fileOpened)
         c.files->openedOnCommandLine(QDir(c.state.loadDir).filePath(c.state.loadFileName), c.startup->openedCaption());

@@ -17,6 +17,7 @@ class LineGuard;
 class ParameterTableWindow;
 class TransferCommands;
 class CommSetupDialog;
+class KeypadWindow;
 class QAction;
 class QToolBar;
 class QToolButton;
@@ -51,6 +52,9 @@ public:
     // hold: while it is held, nothing else may touch the line.
     void setTransferCommands(TransferCommands *transfers, LineGuard *guard);
 
+    // The key pad, shown modally by its command while the drive answers.
+    void setKeypadWindow(KeypadWindow *keypad);
+
     // Whether a run holds the line: every command that would touch it, or
     // load another parameter set, waits until the run ends.
     void setLineBusy(bool busy);
@@ -71,6 +75,7 @@ public:
     void importSelected();
     void exportSelected();
     void compareTable();
+    void showKeypad();
     void showParameterTable();
     void showHelpContents();
     void showParameterHelp();
@@ -115,6 +120,7 @@ private:
     QToolButton *m_lineIndicator = nullptr;
     ParameterTableWindow *m_tableWindow = nullptr;
     TransferCommands *m_transfers = nullptr;
+    KeypadWindow *m_keypad = nullptr;
     bool m_canUndo = false;
     bool m_canRedo = false;
     bool m_lineBusy = false;
