@@ -5,6 +5,7 @@
 #include "transferrig.h"
 
 #include <QDir>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 
@@ -16,6 +17,8 @@ private Q_SLOTS:
     void cleanup();
     void keyboardAndPicture();
     void refusedEntryStaysForCorrection();
+    void displayPhases_data();
+    void displayPhases();
 
 private:
     // Runs work inside the poll loop once it runs, then waits until the
@@ -158,6 +161,42 @@ void TestKeypadWindow::refusedEntryStaysForCorrection()
     QVERIFY(QTest::qWaitFor([&] { return !w.directInput(); }, 5000));
     QVERIFY(QTest::qWaitFor([&] { return restarted; }, 3000));
     QCOMPARE(m_rig->env.prompter.texts().size(), 1);
+    w.closePad();
+}
+
+void TestKeypadWindow::displayPhases_data()
+{
+    QTest::addColumn<int>("ledMs");
+    QTest::addColumn<bool>("blinks");
+    QTest::newRow("LED Display Timer 60") << 60 << true;
+    // 0 would be a timer that spins: phase A stays.
+    QTest::newRow("LED Display Timer 0") << 0 << false;
+}
+
+void TestKeypadWindow::displayPhases()
+{
+    QFETCH(int, ledMs);
+    QFETCH(bool, blinks);
+    m_rig->options.setLedDisplayTime(ledMs);
+    // A trip: its name in phase A, blanks in phase B.
+    m_rig->drive->setTrip(1);
+    const PanelFont::Display block = PanelFont::decode(m_rig->drive->displayBlock());
+    QVERIFY(block.a.text != block.b.text);
+    KeypadWindow &w = *m_window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QSet<QString> seen;
+    QTimer sample;
+    connect(&sample, &QTimer::timeout, this, [&] { seen << w.panel()->displayText(); });
+    QVERIFY(whileRunning([&] {
+        sample.start(15);
+        QTimer::singleShot(500, &w, [&] {
+            sample.stop();
+            w.loop().stop();
+        });
+    }));
+    QVERIFY(seen.contains(block.a.text));
+    QCOMPARE(seen.contains(block.b.text), blinks);
     w.closePad();
 }
 
