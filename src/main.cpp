@@ -18,6 +18,7 @@
 #include "files/filecommands.h"
 #include "model/parameterstore.h"
 #include "gui/scriptrunner.h"
+#include "gui/keypadwindow.h"
 #include "gui/startupguard.h"
 #include "gui/typedialog.h"
 #include "session/typeselection.h"
@@ -120,6 +121,9 @@ std::unique_ptr<MainWindow> createWindows(Core &c, bool fileOpened)
     c.maintenance = std::make_unique<MaintenanceAccess>(MaintenanceAccess::shippedCodes(), c.language, c.prompter,
                                                         c.store, c.options, comm);
     main->setMaintenanceDialog(new MaintenanceDialog(*c.maintenance, c.language, main.get()), c.maintenance.get());
+    auto *keypad = new KeypadWindow(c.state, c.language, c.prompter, c.store, *c.conversion, c.options, comm, c.guard,
+                                    c.clock, main.get());
+    main->setKeypadWindow(keypad);
 
     if (fileOpened)
         c.files->openedOnCommandLine(QDir(c.state.loadDir).filePath(c.state.loadFileName), c.startup->openedCaption());

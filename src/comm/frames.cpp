@@ -246,7 +246,7 @@ int expectedReplyLength(const Request &r, const QByteArray &received)
     }
     if (r.protocol == Protocol::Morvane) {
         if (r.isRead() && r.blockRead())
-            return 15;
+            return 15 + (r.display && hasNumberByte(r) ? 1 : 0);
         const int base = dataSizeOf(r) == 4 ? 10 : 7;
         return base + (hasNumberByte(r) ? 1 : 0);
     }
@@ -266,8 +266,10 @@ Reply decodeReply(const Request &r, const QByteArray &reply)
         return out;
     }
     const bool block = r.isRead() && r.blockRead();
+    // The plain exchange lets a block's sum pass; the display read does not.
+    const bool checked = !block || r.display;
     if (r.protocol == Protocol::Morvane) {
-        if (!block && sumCheck(reply, len - 2) != quint8(reply.at(len - 1))) {
+        if (checked && sumCheck(reply, len - 2) != quint8(reply.at(len - 1))) {
             out.error = LineError::Checksum;
             return out;
         }
@@ -290,11 +292,13 @@ Reply decodeReply(const Request &r, const QByteArray &reply)
         }
         at += 3;
         out.value = word(reply, at, dataSizeOf(r));
+        if (block && r.display)
+            out.block = reply.mid(at, 10);
         return out;
     }
     const quint16 crc = crc16(reply.constData(), len - 2);
     const bool crcOk = quint8(reply.at(len - 2)) == (crc & 0xFF) && quint8(reply.at(len - 1)) == (crc >> 8);
-    if (!crcOk && !block) {
+    if (!crcOk && checked) {
         out.error = LineError::Checksum;
         return out;
     }
@@ -317,6 +321,8 @@ Reply decodeReply(const Request &r, const QByteArray &reply)
             return out;
         }
         out.value = word(reply, 3, 2);
+        if (block && r.display)
+            out.block = reply.mid(3, 10);
         return out;
     }
     if (reply.at(2) != req.at(2) || reply.at(3) != req.at(3)) {

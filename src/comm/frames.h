@@ -57,6 +57,9 @@ struct Request
     int number = 0;          // inverter number 0..63
     bool byNumber = false;   // the probe's fixed addressing: 2-byte data, no number, MODBUS address 251
     bool omitLeader = false; // fixed addressing only: leave out the first byte
+    // The key pad's display read of FC10: its reply is checked whole (sum
+    // or CRC, a MORVANE number byte counted) and brings all ten bytes.
+    bool display = false;
 
     bool isRead() const { return command == 'R'; }
     // A read of the display block ("FC10" or "r300"), never with fixed addressing.
@@ -71,6 +74,7 @@ struct Reply
     bool unconfirmed = false;
     // A 32-bit parameter whose limits reach past the 16 bits MODBUS carries.
     bool readAs16Bits = false;
+    QByteArray block = {}; // a display read: the data bytes D0..D9
     bool ok() const { return error == LineError::None; }
 };
 

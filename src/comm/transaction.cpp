@@ -118,6 +118,13 @@ Transaction::Result Transaction::writeNumber(const QString &comNo, qint64 value,
     return run(r, true);
 }
 
+Transaction::Result Transaction::readDisplay()
+{
+    Frames::Request r = request(QStringLiteral("FC10"), 2, 'R');
+    r.display = true;
+    return run(r, true, protocol == Frames::Protocol::Morvane ? 2 * timeoutMs : timeoutMs);
+}
+
 Transaction::Result Transaction::readFixed(const QString &comNo, Frames::Protocol fixedProtocol, bool omitLeader)
 {
     Frames::Request r = fixedRequest(comNo, fixedProtocol, 'R');
@@ -177,8 +184,9 @@ void Transaction::awaitRecovery()
     }
 }
 
-Transaction::Result Transaction::run(const Frames::Request &r, bool indicator)
+Transaction::Result Transaction::run(const Frames::Request &r, bool indicator, int waitMs)
 {
+    const int limitMs = waitMs < 0 ? timeoutMs : waitMs;
     if (indicator) {
         setLine(LineState::Busy);
         m_idle.start();
@@ -236,9 +244,9 @@ Transaction::Result Transaction::run(const Frames::Request &r, bool indicator)
             return failed(LineError::PortLost);
         const qint64 elapsed = m_clock.nowMs() - start;
         located = Frames::locateReply(r, frame, received.left(64), m_lineEchoes);
-        if (located.state != Frames::Located::Waiting && elapsed <= timeoutMs)
+        if (located.state != Frames::Located::Waiting && elapsed <= limitMs)
             break;
-        if (elapsed > timeoutMs) {
+        if (elapsed > limitMs) {
             qCDebug(lcRaw).noquote() << "rx (incomplete)" << received.toHex(' ');
             expectLateReply();
             // A reason is better than a time-out: a whole frame that came
@@ -253,7 +261,7 @@ Transaction::Result Transaction::run(const Frames::Request &r, bool indicator)
             return failed(LineError::Timeout);
         }
         // Wake at the latest one millisecond past the time-out.
-        m_link.waitReadable(int(timeoutMs - elapsed) + 1);
+        m_link.waitReadable(int(limitMs - elapsed) + 1);
     }
     // More bytes at once after the reply: it was part of something else.
     for (const qint64 quietEnd = m_clock.nowMs() + frameGapMs + 1; located.state == Frames::Located::Found;) {

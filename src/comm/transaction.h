@@ -48,6 +48,10 @@ public:
     // dataSize 4 for a 32-bit value.
     Result readNumber(const QString &comNo, int dataSize = 2);
     Result writeNumber(const QString &comNo, qint64 value, Storage storage, int dataSize = 2);
+    // The key pad's read of the display block FC10: the ten bytes in
+    // Result::block, the reply checked whole. A MORVANE drive is given twice
+    // the time-out to build it.
+    Result readDisplay();
     // The probe's exchanges: 2-byte data, no drive number, MODBUS address
     // 251, and no effect on the line indicator. omitLeader leaves out the
     // first byte of a MORVANE frame (a retry after a failed first read).
@@ -75,7 +79,7 @@ Q_SIGNALS:
 private:
     Frames::Request request(const QString &comNo, int dataSize, char command) const;
     Frames::Request fixedRequest(const QString &comNo, Frames::Protocol protocol, char command) const;
-    Result run(const Frames::Request &request, bool indicator);
+    Result run(const Frames::Request &request, bool indicator, int waitMs = -1);
     Result missingParameter();
     Result widened(int index, Result result) const;
     // After a failure the drive's reply may still be on its way: the next

@@ -4,6 +4,7 @@
 #include "gui/commandicons.h"
 #include "comm/commsetup.h"
 #include "gui/commsetupdialog.h"
+#include "gui/keypadwindow.h"
 #include "table/parametertablemodel.h"
 #include "gui/parametertablewindow.h"
 #include "model/environmentoptions.h"
@@ -79,7 +80,7 @@ const QList<QPair<const char *, ParameterTableModel::Command>> &tableCommands()
 const QStringList kTransferCommands = {"DownLoad", "UpLoad", "PopDownLoad2", "PopUpLoad2", "PopComp"};
 const QStringList kBusyBlocked = {"ParaMakeNew", "ParaOpen", "RS232C1", "ToolsEnd", "MMItoolsSetting", "MMIMt"};
 // Commands whose windows do not exist yet stay disabled.
-const QStringList kNotYet = {"PrinterSetup", "PrintSetup", "Print", "InvRun", "MonInvInfo", "MonChart"};
+const QStringList kNotYet = {"PrinterSetup", "PrintSetup", "Print", "MonInvInfo", "MonChart"};
 
 } // namespace
 
@@ -219,7 +220,8 @@ void MainWindow::buildMenus()
     // The key pad is a menu-bar entry of its own that runs at once. The bar
     // would show the tool button's icon in place of the caption, so the
     // entry is a text-only twin of the command.
-    QAction *keypad = addCommand(nullptr, {"InvRun", "Menu3", "Key Pad", {}, "ToolB17", "Key Pad", "ToolBpanel"});
+    QAction *keypad = addCommand(nullptr, {"InvRun", "Menu3", "Key Pad", {}, "ToolB17", "Key Pad", "ToolBpanel",
+                                           &MainWindow::showKeypad});
     QAction *entry = menuBar()->addAction(keypad->text());
     entry->setObjectName(QStringLiteral("InvRunMenu"));
     connect(entry, &QAction::triggered, keypad, &QAction::trigger);
@@ -320,6 +322,7 @@ void MainWindow::refreshLineCommands()
         action(name)->setEnabled(idle);
     action(QStringLiteral("ParaSaveOverWrite"))->setEnabled(idle && m_files.saveEnabled());
     action(QStringLiteral("ParaSaveChangeName"))->setEnabled(idle);
+    action(QStringLiteral("InvRun"))->setEnabled(idle && m_keypad && m_comm.keypadCommandsEnabled());
     m_lineIndicator->setEnabled(idle);
 }
 
@@ -405,6 +408,18 @@ void MainWindow::setTransferCommands(TransferCommands *transfers, LineGuard *gua
     });
     transfers->printEnabled = [this] { return action(QStringLiteral("Print"))->isEnabled(); };
     refreshLineCommands();
+}
+
+void MainWindow::setKeypadWindow(KeypadWindow *keypad)
+{
+    m_keypad = keypad;
+    refreshLineCommands();
+}
+
+void MainWindow::showKeypad()
+{
+    if (action(QStringLiteral("InvRun"))->isEnabled())
+        m_keypad->exec();
 }
 
 void MainWindow::importTable()

@@ -19,6 +19,7 @@ class MaintenanceDialog;
 class ParameterTableWindow;
 class TransferCommands;
 class CommSetupDialog;
+class KeypadWindow;
 class QAction;
 class QToolBar;
 class QToolButton;
@@ -55,6 +56,9 @@ public:
     // The password window of "Maintenance Mode" and the access it asks.
     void setMaintenanceDialog(MaintenanceDialog *dialog, MaintenanceAccess *access);
 
+    // The key pad, shown modally by its command while the drive answers.
+    void setKeypadWindow(KeypadWindow *keypad);
+
     // Whether a run holds the line: every command that would touch it, or
     // load another parameter set, waits until the run ends.
     void setLineBusy(bool busy);
@@ -78,6 +82,7 @@ public:
     void importSelected();
     void exportSelected();
     void compareTable();
+    void showKeypad();
     void showParameterTable();
     void showHelpContents();
     void showParameterHelp();
@@ -124,6 +129,7 @@ private:
     TransferCommands *m_transfers = nullptr;
     MaintenanceDialog *m_maintenanceDialog = nullptr;
     MaintenanceAccess *m_maintenance = nullptr;
+    KeypadWindow *m_keypad = nullptr;
     bool m_canUndo = false;
     bool m_canRedo = false;
     bool m_lineBusy = false;

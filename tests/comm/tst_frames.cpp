@@ -45,6 +45,8 @@ private Q_SLOTS:
     void requests();
     void replies_data();
     void replies();
+    void displayReplies_data();
+    void displayReplies();
     void parseRequests_data();
     void parseRequests();
     void locateReply_data();
@@ -200,6 +202,49 @@ void TestFrames::replies()
     QCOMPARE(r.value, value);
     if (request.protocol == Protocol::Modbus && error == LineError::Exception)
         QCOMPARE(expectedReplyLength(request, reply.left(2)), 5);
+}
+
+void TestFrames::displayReplies_data()
+{
+    // The key pad's own read of FC10: checked whole, all ten bytes back.
+    QTest::addColumn<Request>("request");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<LineError>("error");
+    using E = LineError;
+    Request m = req(Protocol::Morvane, 'R', "FC10");
+    m.display = true;
+    const QByteArray data = QByteArray::fromHex("0102030405060708090a");
+    const QByteArray morvane = withSum(QByteArray::fromHex("2f52fc10") + data);
+    QTest::newRow("morvane") << m << morvane << E::None;
+    QByteArray badSum = morvane;
+    badSum[14] = char(badSum.at(14) ^ 1);
+    QTest::newRow("morvane, bad sum") << m << badSum << E::Checksum;
+    Request mn = m;
+    mn.setNumber = true;
+    mn.number = 5;
+    QTest::newRow("morvane with number: 16 bytes") << mn << withSum(QByteArray::fromHex("2f0552fc10") + data)
+                                                   << E::None;
+    QTest::newRow("morvane, another drive") << mn << withSum(QByteArray::fromHex("2f0652fc10") + data)
+                                            << E::EchoMismatch;
+    Request b = req(Protocol::Modbus, 'R', "FC10");
+    b.display = true;
+    const QByteArray modbus = withCrc(QByteArray::fromHex("fb030a") + data);
+    QTest::newRow("modbus") << b << modbus << E::None;
+    QByteArray badCrc = modbus;
+    badCrc[5] = 9;
+    QTest::newRow("modbus, damaged inside") << b << badCrc << E::Checksum;
+}
+
+void TestFrames::displayReplies()
+{
+    QFETCH(Request, request);
+    QFETCH(QByteArray, reply);
+    QFETCH(LineError, error);
+    QCOMPARE(expectedReplyLength(request, reply), int(reply.size()));
+    const Reply r = decodeReply(request, reply);
+    QCOMPARE(int(r.error), int(error));
+    if (error == LineError::None)
+        QCOMPARE(r.block, QByteArray::fromHex("0102030405060708090a"));
 }
 
 void TestFrames::parseRequests_data()

@@ -141,6 +141,8 @@ private Q_SLOTS:
     void portLost();
     void omitLeader();
     void blockRead();
+    void displayRead_data();
+    void displayRead();
     void writes_data();
     void writes();
     void closedPortAndMissingParameter();
@@ -358,6 +360,41 @@ void TestTransaction::blockRead()
     const Transaction::Result r = m_tr->read(3);
     QVERIFY(r.ok());
     QCOMPARE(r.value, 0x0707u);
+}
+
+void TestTransaction::displayRead_data()
+{
+    QTest::addColumn<bool>("modbus");
+    QTest::addColumn<int>("after");
+    QTest::addColumn<bool>("accepted");
+    // A MORVANE drive is given twice the time-out (200 ms) for the block.
+    QTest::newRow("morvane at twice the time-out") << false << 400 << true;
+    QTest::newRow("morvane later") << false << 401 << false;
+    QTest::newRow("modbus at the time-out") << true << 200 << true;
+    QTest::newRow("modbus later") << true << 201 << false;
+}
+
+void TestTransaction::displayRead()
+{
+    QFETCH(bool, modbus);
+    QFETCH(int, after);
+    QFETCH(bool, accepted);
+    const QByteArray data = QByteArray::fromHex("3f06cf5b000000000041");
+    QByteArray reply;
+    if (modbus) {
+        m_tr->protocol = Frames::Protocol::Modbus;
+        reply = QByteArray::fromHex("fb030a") + data;
+        const quint16 crc = Frames::crc16(reply.constData(), reply.size());
+        reply.append(char(crc & 0xFF));
+        reply.append(char(crc >> 8));
+    } else {
+        reply = QByteArray::fromHex("2f52fc10") + data;
+        reply.append(char(Frames::sumCheck(reply, int(reply.size()) - 1)));
+    }
+    m_link->answer = [&](const QByteArray &) { return QList<FakeLink::Piece>{{after, reply}}; };
+    const Transaction::Result r = m_tr->readDisplay();
+    QCOMPARE(r.ok(), accepted);
+    QCOMPARE(r.block, accepted ? data : QByteArray());
 }
 
 void TestTransaction::writes_data()

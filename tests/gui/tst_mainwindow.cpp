@@ -1,6 +1,7 @@
 #include "model/environmentoptions.h"
 #include "session/startup.h"
 #include "gui/optionsdialog.h"
+#include "gui/keypadwindow.h"
 #include "gui/mainwindow.h"
 #include "base/clock.h"
 #include "comm/commsetup.h"
@@ -90,6 +91,7 @@ private Q_SLOTS:
     void undoFollowsTheTable();
     void pictureWithSampleData();
     void selectedTransfersFromTheKeyboard();
+    void keypadCommand();
 };
 
 void TestMainWindow::captionAndBar()
@@ -423,6 +425,43 @@ void TestMainWindow::selectedTransfersFromTheKeyboard()
     QCOMPARE(r.drive->value(QStringLiteral("0006")).value_or(-1), 650);
     QVERIFY(!r.guard.busy());
     QCOMPARE(env.prompter.texts(), QStringList());
+}
+
+void TestMainWindow::keypadCommand()
+{
+    TransferRig r;
+    QString why;
+    QVERIFY2(r.start(false, TransferRig::driveConfig(), &why), qPrintable(why));
+    LoadEnv &env = r.env;
+    Startup startup(env.state, env.lang, env.prompter, env.store);
+    CommSetupDialog rsset(*r.comm, env.lang, env.prompter);
+    OptionsDialog optionsWindow(r.options, env.lang, env.prompter, env.state, env.store);
+    ParameterTableModel table(env.store, *r.conv, env.lang, env.prompter, env.state);
+    FileCommands files(env.state, env.lang, env.prompter, env.store, table, r.options);
+    MainWindow main(env.state, env.lang, startup, *r.comm, rsset, optionsWindow, files, env.store, table);
+    QAction *keypad = main.action(QStringLiteral("InvRun"));
+    QVERIFY(!keypad->isEnabled()); // no window yet
+    KeypadWindow window(env.state, env.lang, env.prompter, env.store, *r.conv, r.options, *r.comm, r.guard, r.clock,
+                        &main);
+    main.setKeypadWindow(&window);
+    QVERIFY(!keypad->isEnabled()); // no drive checked yet
+    QVERIFY(r.comm->checkConnection());
+    QVERIFY(keypad->isEnabled());
+    // Another loop on the line: the key pad waits.
+    QVERIFY(r.guard.tryAcquire());
+    main.setLineBusy(true);
+    QVERIFY(!keypad->isEnabled());
+    keypad->trigger();
+    QVERIFY(!window.isVisible());
+    r.guard.release();
+    main.setLineBusy(false);
+    QVERIFY(keypad->isEnabled());
+    // The command opens the window modally; Esc closes it.
+    QTimer::singleShot(0, &window, [&window] {
+        QTest::keyClick(&window, Qt::Key_Escape);
+    });
+    keypad->trigger();
+    QVERIFY(!window.isVisible());
 }
 
 QTEST_MAIN(TestMainWindow)
