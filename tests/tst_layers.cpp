@@ -25,10 +25,11 @@ static const Layer Layers[] = {
     {"files", "base model comm table", "QtCore QtSerialPort"},
     {"transfer", "base model comm table files", "QtCore QtSerialPort"},
     {"session", "base model comm table files transfer", "QtCore QtSerialPort"},
+    {"monitor", "base model comm", "QtCore QtSerialPort"},
     // The virtual drive's engine: for tools/vdrive and the tests, never for the program.
     {"sim", "base model comm", "QtCore QtSerialPort"},
-    {"gui", "base model comm table files transfer session", "*"},
-    {"", "base model comm table files transfer session gui", "*"},
+    {"gui", "base model comm table files transfer session monitor", "*"},
+    {"", "base model comm table files transfer session monitor gui", "*"},
 };
 
 // Which Qt module each public Qt header belongs to ("QWidget" -> "QtWidgets").
