@@ -1,3 +1,4 @@
+#include "monitor/chartrange.h"
 #include "monitor/runstop.h"
 #include "monitor/sampling.h"
 #include "storefill.h"
@@ -27,6 +28,10 @@ private Q_SLOTS:
     void runStopGate_data();
     void runStopGate();
     void commandWords();
+    void chartFollowsNewest();
+    void chartZoom_data();
+    void chartZoom();
+    void triggerMarker();
 };
 
 void TestMonitorFigures::trigger_data()
@@ -292,6 +297,77 @@ void TestMonitorFigures::commandWords()
     // 6000 ms would be code 1500: clamped so the word stays 16 bits with its command.
     QCOMPARE(commandWord(6000, DriveCommand::Run), qint64(0xFF01));
     QCOMPARE(commandWord(6000, DriveCommand::Stop), qint64(0xFF02));
+}
+
+void TestMonitorFigures::chartFollowsNewest()
+{
+    ChartRange r;
+    for (int x = 0; x <= 94; ++x)
+        r.follow(x, x, 0);
+    QCOMPARE(r.max, 100.0); // 94 is not yet within 5 of the edge
+    r.follow(96, 96, 0);
+    QCOMPARE(r.max, 101.0);
+    QCOMPARE(r.min, 1.0);
+    for (int x = 97; x <= 750; ++x)
+        r.follow(x, x, 0);
+    QCOMPARE(r.extent, 755);
+    QCOMPARE(r.zoomPercent(), 13);
+    // After a trigger with 40 samples kept the window starts at 40..140 and
+    // scrolls from the same slot as without a ring.
+    ChartRange t{40, 140, 140};
+    t.follow(95, 95, 40);
+    QCOMPARE(t.max, 140.0);
+    t.follow(96, 96, 40);
+    QCOMPARE(t.max, 101.0);
+}
+
+void TestMonitorFigures::chartZoom_data()
+{
+    QTest::addColumn<double>("min");
+    QTest::addColumn<double>("max");
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<double>("fromCentre"); // NaN: typed zoom value
+    QTest::addColumn<double>("newMin");
+    QTest::addColumn<double>("newMax");
+
+    const double typed = qQNaN();
+    QTest::newRow("50 % ends at the extent") << 655.0 << 755.0 << 50 << typed << 378.0 << 755.0;
+    QTest::newRow("50 % from the left edge") << 0.0 << 100.0 << 50 << typed << 0.0 << 377.0;
+    QTest::newRow("click left of centre moves left, widens") << 655.0 << 755.0 << 20 << -0.25 << 605.0 << 755.0;
+    QTest::newRow("click right of centre past the extent") << 600.0 << 700.0 << 20 << 0.4 << 604.0 << 755.0;
+    QTest::newRow("click near the start never goes below 0") << 0.0 << 100.0 << 5 << -0.4 << 0.0 << 37.0;
+    QTest::newRow("click in the middle narrows evenly") << 300.0 << 400.0 << 5 << 0.0 << 331.0 << 369.0;
+}
+
+void TestMonitorFigures::chartZoom()
+{
+    QFETCH(double, min);
+    QFETCH(double, max);
+    QFETCH(int, percent);
+    QFETCH(double, fromCentre);
+    ChartRange r{min, max, 755};
+    if (qIsNaN(fromCentre))
+        r.zoomTo(percent);
+    else
+        r.zoomAt(percent, fromCentre);
+    QTEST(r.min, "newMin");
+    QTEST(r.max, "newMax");
+    QVERIFY(r.min >= 0);
+    QVERIFY(r.max <= r.extent);
+    QVERIFY(r.canPan(r.min, r.max));
+    QVERIFY(!r.canPan(r.min - 1000, r.max - 1000));
+}
+
+void TestMonitorFigures::triggerMarker()
+{
+    // A plot from pixel 10 to 210, "Max." 100.
+    QCOMPARE(levelAtPixel(10, 10, 210, 100), 100);
+    QCOMPARE(levelAtPixel(210, 10, 210, 100), 0);
+    QCOMPARE(levelAtPixel(-50, 10, 210, 100), 100);
+    QCOMPARE(levelAtPixel(500, 10, 210, 100), 0);
+    QCOMPARE(levelAtPixel(110, 10, 210, 200), 100);
+    for (int level : {0, 25, 50, 99, 100})
+        QCOMPARE(levelAtPixel(pixelOfLevel(level, 10, 210, 100), 10, 210, 100), level);
 }
 
 QTEST_GUILESS_MAIN(TestMonitorFigures)
