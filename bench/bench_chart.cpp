@@ -6,6 +6,7 @@
 // little first, as a running sweep does, so neither library can reuse a
 // cached path.
 #include "benchfigures.h"
+#include "gui/customplot.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,16 +16,6 @@
 #include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
-// The header uses Qt's lower-case keywords, which this project switches off.
-#define signals Q_SIGNALS
-#define slots Q_SLOTS
-#define emit Q_EMIT
-#define foreach Q_FOREACH
-#include <qcustomplot.h>
-#undef signals
-#undef slots
-#undef emit
-#undef foreach
 
 #include <cmath>
 #include <cstdio>

@@ -17,6 +17,7 @@
 #include "model/valueconversion.h"
 #include "files/filecommands.h"
 #include "model/parameterstore.h"
+#include "gui/monitorwindow.h"
 #include "gui/scriptrunner.h"
 #include "gui/startupguard.h"
 #include "gui/typedialog.h"
@@ -114,6 +115,11 @@ std::unique_ptr<MainWindow> createWindows(Core &c, bool fileOpened)
     auto *transfers = new TransferCommands(c.state, c.language, c.prompter, c.store, *c.conversion, *c.table, comm,
                                            c.options, c.guard, main.get());
     main->setTransferCommands(transfers, &c.guard);
+    MainWindow *mainWindow = main.get();
+    main->setMonitorFactory([&c, mainWindow] {
+        return new MonitorWindow(c.state, c.language, c.prompter, c.store, c.options, *c.comm, c.guard, c.clock,
+                                 mainWindow);
+    });
 
     if (fileOpened)
         c.files->openedOnCommandLine(QDir(c.state.loadDir).filePath(c.state.loadFileName), c.startup->openedCaption());

@@ -13,6 +13,7 @@
 #include "session/startup.h"
 #include "gui/optionsdialog.h"
 #include "gui/aboutdialog.h"
+#include "gui/monitorwindow.h"
 #include "comm/lineguard.h"
 #include "gui/transfercommands.h"
 
@@ -77,7 +78,7 @@ const QList<QPair<const char *, ParameterTableModel::Command>> &tableCommands()
 const QStringList kTransferCommands = {"DownLoad", "UpLoad", "PopDownLoad2", "PopUpLoad2", "PopComp"};
 const QStringList kBusyBlocked = {"ParaMakeNew", "ParaOpen", "RS232C1", "ToolsEnd", "MMItoolsSetting"};
 // Commands whose windows do not exist yet stay disabled.
-const QStringList kNotYet = {"PrinterSetup", "PrintSetup", "Print", "InvRun", "MonInvInfo", "MonChart", "MMIMt"};
+const QStringList kNotYet = {"PrinterSetup", "PrintSetup", "Print", "InvRun", "MonInvInfo", "MMIMt"};
 
 } // namespace
 
@@ -228,7 +229,7 @@ void MainWindow::buildMenus()
 
     QMenu *mon = menu("Menu4", "Monitoring");
     addCommand(mon, {"MonInvInfo", "Menu41", "Inverter Info.", {}, "ToolB22", "Inverter Infomation", "ToolBInvInfo"});
-    addCommand(mon, {"MonChart", "Menu42", "Monitor", {}, "ToolB18", "Monitoring", "ToolBmon"});
+    addCommand(mon, {"MonChart", "Menu42", "Monitor", {}, "ToolB18", "Monitoring", "ToolBmon", &MainWindow::showMonitor});
     QMenu *tools = menu("Menu5", "Tools");
     addCommand(tools, {"MMItoolsSetting", "Menu51", "Environment Options", {}, "ToolB19", "Environment Options",
                        "ToolBop", &MainWindow::showOptions});
@@ -318,6 +319,10 @@ void MainWindow::refreshLineCommands()
     action(QStringLiteral("ParaSaveOverWrite"))->setEnabled(idle && m_files.saveEnabled());
     action(QStringLiteral("ParaSaveChangeName"))->setEnabled(idle);
     m_lineIndicator->setEnabled(idle);
+    // Disabled while its window is shown, and for an inverter without monitor items.
+    action(QStringLiteral("MonChart"))
+        ->setEnabled(idle && m_makeMonitor && m_comm.infoCommandEnabled() && m_monitorUsable
+                     && !(m_monitor && m_monitor->isVisible()));
 }
 
 void MainWindow::refreshHelpCommand()
@@ -401,6 +406,42 @@ void MainWindow::setTransferCommands(TransferCommands *transfers, LineGuard *gua
         }
     });
     transfers->printEnabled = [this] { return action(QStringLiteral("Print"))->isEnabled(); };
+    refreshLineCommands();
+}
+
+void MainWindow::setMonitorFactory(std::function<MonitorWindow *()> make)
+{
+    m_makeMonitor = std::move(make);
+    refreshLineCommands();
+}
+
+void MainWindow::showMonitor()
+{
+    if (!action(QStringLiteral("MonChart"))->isEnabled())
+        return;
+    if (!m_monitor) {
+        m_monitor = m_makeMonitor();
+        // A run keeps this window and the table out of the way.
+        connect(m_monitor, &MonitorWindow::runningChanged, this, [this](bool running) {
+            setEnabled(!running);
+            if (running && m_tableWindow)
+                m_tableWindow->closePopup();
+        });
+        connect(m_monitor, &MonitorWindow::usableChanged, this, [this](bool usable) {
+            m_monitorUsable = usable;
+            refreshLineCommands();
+        });
+        connect(m_monitor, &MonitorWindow::closed, this, &MainWindow::refreshLineCommands);
+        m_monitorUsable = m_monitor->usable();
+    }
+    if (!m_monitor->usable()) {
+        refreshLineCommands();
+        return;
+    }
+    m_monitor->show();
+    m_monitor->raise();
+    m_monitor->activateWindow();
+    m_monitor->refreshForRun();
     refreshLineCommands();
 }
 
@@ -558,6 +599,9 @@ void MainWindow::newParameterSet()
     m_files.resetForNew();
     resetTable();
     m_optionsDialog.refresh();
+    // No channel may stay bound to the previous inverter's parameters.
+    if (m_monitor)
+        m_monitor->reloadForInverter();
     afterLoad();
     if (m_tableWindow && action(QStringLiteral("ParameterEditor"))->isEnabled())
         showParameterTable();

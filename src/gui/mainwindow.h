@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QMainWindow>
 
+#include <functional>
+
 class AppState;
 class CommSetup;
 class FileCommands;
@@ -17,6 +19,7 @@ class LineGuard;
 class ParameterTableWindow;
 class TransferCommands;
 class CommSetupDialog;
+class MonitorWindow;
 class QAction;
 class QToolBar;
 class QToolButton;
@@ -50,6 +53,9 @@ public:
     // The import, export and comparison commands, and the guard their runs
     // hold: while it is held, nothing else may touch the line.
     void setTransferCommands(TransferCommands *transfers, LineGuard *guard);
+    // The monitor window is built the first time it is asked for.
+    void setMonitorFactory(std::function<MonitorWindow *()> make);
+    MonitorWindow *monitorWindow() const { return m_monitor; }
 
     // Whether a run holds the line: every command that would touch it, or
     // load another parameter set, waits until the run ends.
@@ -72,6 +78,7 @@ public:
     void exportSelected();
     void compareTable();
     void showParameterTable();
+    void showMonitor();
     void showHelpContents();
     void showParameterHelp();
     // The drive check of a fresh start or New: when the selected port opens,
@@ -115,6 +122,9 @@ private:
     QToolButton *m_lineIndicator = nullptr;
     ParameterTableWindow *m_tableWindow = nullptr;
     TransferCommands *m_transfers = nullptr;
+    std::function<MonitorWindow *()> m_makeMonitor;
+    MonitorWindow *m_monitor = nullptr;
+    bool m_monitorUsable = true;
     bool m_canUndo = false;
     bool m_canRedo = false;
     bool m_lineBusy = false;
