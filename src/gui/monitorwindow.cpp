@@ -287,7 +287,7 @@ void MonitorWindow::buildDisplayTab(QWidget *tab)
             return;
         const QPointF p = pts[index];
         const double value = (p.y() - r.offsetPos) / (r.multiPos * 0.1);
-        const QString t = QString::number(p.x() * (m_timeBaseMs / 1000.0) * 0.2, 'f', 1);
+        const QString t = QString::number(p.x() * m_runTimeBaseS * 0.2, 'f', 1);
         const QString msg = QStringLiteral("CH%1 : %2\n\n%3 : %4\n%5 : %6\n%7 : %8\n\n%9 : %10 (s) ")
                                 .arg(ch + 1)
                                 .arg(r.item->currentText(), text("Label12", "Value"),
@@ -870,8 +870,9 @@ void MonitorWindow::start()
     m_running = true;
     m_state.running = true;
     Q_EMIT runningChanged(true);
+    m_runTimeBaseS = mode == RunMode::Continuous ? m_continuous.timeBaseS : m_timeBaseMs / 1000.0;
     const QString base = mode == RunMode::Continuous ? QString::number(m_continuous.timeBaseS)
-                                                     : QString::number(m_timeBaseMs / 1000.0, 'f', 1);
+                                                     : QString::number(m_runTimeBaseS, 'f', 1);
     m_chart->timeLabel()->setText(base + QStringLiteral(" ") + text("Label23", "(s/div)"));
     m_chart->errorLabel()->hide();
     m_chart->alarmLabel()->clear();
@@ -889,6 +890,7 @@ void MonitorWindow::start()
     m_chart->setRunning(false);
     m_chart->range().min = 0;
     m_chart->applyRange();
+    m_chart->replotNow();
     m_zoomEdit->showValue(100, QStringLiteral("100"));
     setControlsEnabled(true);
     Q_EMIT runningChanged(false);

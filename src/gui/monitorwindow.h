@@ -149,6 +149,7 @@ private:
     int m_minReadMs = 500;
     int m_leastTimeBaseMs = 0;
     int m_timeBaseMs = 25000;
+    double m_runTimeBaseS = 0; // what the last run used: the readout's times
     int m_k = 0;
     int m_level = 0;
     int m_delay = 0;

@@ -182,6 +182,11 @@ void TrendChart::replot()
     m_plot->replot(QCustomPlot::rpQueuedReplot);
 }
 
+void TrendChart::replotNow()
+{
+    m_plot->replot(QCustomPlot::rpImmediateRefresh);
+}
+
 void TrendChart::setZoomMode(bool on)
 {
     m_zoomMode = on;
@@ -220,7 +225,7 @@ void TrendChart::placeMarker()
 {
     const QRect r = m_plot->axisRect()->rect();
     const int tip = Monitoring::pixelOfLevel(m_level, r.top(), r.bottom(), m_maximum);
-    m_marker->move(std::max(0, r.left() - m_marker->width()), tip - MarkerTip);
+    m_marker->move(r.left() + 1, tip - MarkerTip);
     m_marker->setVisible(m_markerShown && tip >= r.top());
 }
 

@@ -39,6 +39,8 @@ public:
     // Shows the horizontal window of range() and repaints.
     void applyRange();
     void replot();
+    // At once, not at the next turn of the event loop (the end of a run).
+    void replotNow();
 
     // Zoom mode: background clicks zoom; otherwise series clicks give a readout.
     void setZoomMode(bool on);

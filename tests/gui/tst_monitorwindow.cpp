@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QDir>
 #include <QPushButton>
 #include <QTest>
@@ -28,6 +29,7 @@ private Q_SLOTS:
     void leastTimeBaseFollowsTheChannels();
     void closeRefusedOnBadEntry();
     void sweepDrawsTheDrive();
+    void triggerRunDrawsTheHistory();
     void noItemsMakesTheWindowUnusable();
 
 private:
@@ -175,7 +177,60 @@ void TestMonitorWindow::sweepDrawsTheDrive()
     QCOMPARE(w->run().points(2).last().y(), 15 * 2.0 + 10);
     QVERIFY(w->valueText(0).toDouble() > 0);
     // For looking at: DXK_MONITOR_PNG names where the window's picture goes.
+    // The readout of a point: CH2 at slot 4, five samples per division.
+    r.env.prompter.clear();
+    Q_EMIT w->chart()->seriesClicked(1, 4);
+    const QString readout = r.env.prompter.texts().value(0);
+    QVERIFY2(readout.startsWith(QStringLiteral("CH2 : Output current\n\nValue : ")), qPrintable(readout));
+    const QString passed = QString::number(4 * w->timeBaseMs() / 1000.0 * 0.2, 'f', 1);
+    QVERIFY2(readout.endsWith(QStringLiteral("Passed Time : %1 (s) ").arg(passed)), qPrintable(readout));
     const QString png = qEnvironmentVariable("DXK_MONITOR_PNG");
+    if (!png.isEmpty())
+        QVERIFY(w->grab().save(png));
+    w->driveCommand(false);
+}
+
+void TestMonitorWindow::triggerRunDrawsTheHistory()
+{
+    TransferRig &r = *m_rig;
+    r.options.setShowAlarm(false);
+    r.options.setShowTrip(false);
+    r.options.setSpeedMargin(0);
+    r.options.setMonitorRunStop(true);
+    auto w = makeWindow();
+    w->resize(900, 520);
+    w->show();
+    MonitorSetup s = w->currentSetup();
+    for (int ch = 1; ch < 10; ++ch)
+        s.channels[size_t(ch)].use = false;
+    s.channels[0] = {true, 0, false, "1", "0", 255};
+    s.trigger = true;
+    s.level = QStringLiteral("20");
+    s.delay = QStringLiteral("10");
+    w->applySetup(s);
+    w->refreshForRun();
+    QVERIFY(r.comm->transaction().writeNumber(QStringLiteral("FA01"), 6000, Transaction::Storage::Ram).ok());
+    w->driveCommand(true);
+    bool waited = false;
+    connect(&w->run(), &MonitorRun::waitingForTrigger, this, [&](bool on) {
+        waited |= on && w->chart()->waitingLabel()->isVisible();
+    });
+    connect(&w->run(), &MonitorRun::triggered, this, [&] {
+        QTimer::singleShot(1500, w.get(), [&] { w->stop(); });
+    });
+    // Should the drive never cross the level, Stop ends the wait.
+    QTimer::singleShot(20000, w.get(), [&] { w->stop(); });
+    w->findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+    QVERIFY(waited);
+    const int ring = w->run().ringCount();
+    QVERIFY2(ring > 0, "the drive needs a while to reach 20 Hz");
+    const QList<QPointF> &hz = w->run().points(0);
+    QVERIFY(hz.size() > ring + 1);
+    for (int x = 0; x < hz.size(); ++x)
+        QCOMPARE(hz[x].x(), double(x));
+    QVERIFY(hz[ring - 1].y() <= 20.0);
+    QVERIFY(hz[ring].y() > 20.0);
+    const QString png = qEnvironmentVariable("DXK_MONITOR_TRIGGER_PNG");
     if (!png.isEmpty())
         QVERIFY(w->grab().save(png));
     w->driveCommand(false);

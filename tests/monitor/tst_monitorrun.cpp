@@ -100,6 +100,7 @@ private Q_SLOTS:
     void continuousRecording();
     void killedRecordingStaysReadable();
     void sweepAgainstVirtualDrive();
+    void tripEndsRunAgainstVirtualDrive();
 
 private:
     RunSetup setup(RunMode mode, int points) const;
@@ -453,6 +454,46 @@ void TestMonitorRun::sweepAgainstVirtualDrive()
         QVERIFY2(hz[i] >= hz[i - 1], qPrintable(QStringLiteral("slot %1").arg(i)));
     QVERIFY(hz.last() > hz.first());
     QCOMPARE(ys(run.points(1)).last(), 15.0);
+}
+
+void TestMonitorRun::tripEndsRunAgainstVirtualDrive()
+{
+    TransferRig rig;
+    QString why;
+    QVERIFY2(rig.start(false, TransferRig::driveConfig(), &why), qPrintable(why));
+    QCOMPARE(rig.comm->openPort(), 0);
+    TransactionLine line(rig.comm->transaction());
+    RunSetup s;
+    s.mode = RunMode::Sweep;
+    s.points = 50;
+    s.timeBaseS = 0.1;
+    s.channels[0].used = true;
+    s.channels[0].source = bindItem(QStringLiteral("FE00"), rig.env.store);
+    s.alarm = bindComNo(QStringLiteral("FC91"), rig.env.store);
+    s.alarmNames = {"a0", "a1", "a2", "a3"};
+    s.trip = bindComNo(QStringLiteral("FC90"), rig.env.store);
+    s.tripCodes = {0, 16};
+    s.tripNames = {"-", "OH Overheat"};
+    s.tripEndsRun = true;
+    MonitorRun run(line, rig.clock);
+    QStringList alarms;
+    QStringList trips;
+    int samples = 0;
+    connect(&run, &MonitorRun::alarmText, this, [&](const QString &t) { alarms << t; });
+    connect(&run, &MonitorRun::tripText, this, [&](const QString &t) { trips << t; });
+    connect(&run, &MonitorRun::valueShown, this, [&] {
+        if (++samples == 3)
+            rig.drive->setAlarm(0b1000);
+        else if (samples == 6)
+            rig.drive->setTrip(16);
+    });
+    QVERIFY(run.run(s));
+    QVERIFY(run.tripped());
+    QCOMPARE(trips, QStringList{"OH Overheat"});
+    QVERIFY(alarms.contains(QStringLiteral("a3,")));
+    // Set after slot 5's channel read, seen by its trip poll: slot 5 is the last.
+    QCOMPARE(run.lastSlot(), 5);
+    rig.drive->clearTrip();
 }
 
 int main(int argc, char **argv)
