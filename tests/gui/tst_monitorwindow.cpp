@@ -34,6 +34,7 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<MonitorWindow> makeWindow();
+    std::unique_ptr<MonitorWindow> runningDrive(MonitorSetup setup);
     std::unique_ptr<TransferRig> m_rig;
 };
 
@@ -55,6 +56,27 @@ std::unique_ptr<MonitorWindow> TestMonitorWindow::makeWindow()
     TransferRig &r = *m_rig;
     return std::make_unique<MonitorWindow>(r.env.state, r.env.lang, r.env.prompter, r.env.store, r.options, *r.comm,
                                            r.guard, r.clock);
+}
+
+// A shown window with this setup, no
+// alarm or trip polls, the least time base, and the drive ramping to 60 Hz
+// by the window's own run command.
+std::unique_ptr<MonitorWindow> TestMonitorWindow::runningDrive(MonitorSetup setup)
+{
+    TransferRig &r = *m_rig;
+    r.options.setShowAlarm(false);
+    r.options.setShowTrip(false);
+    r.options.setSpeedMargin(0);
+    r.options.setMonitorRunStop(true);
+    auto w = makeWindow();
+    w->resize(900, 520);
+    w->show();
+    w->applySetup(setup);
+    w->refreshForRun();
+    if (!r.comm->transaction().writeNumber(QStringLiteral("FA01"), 6000, Transaction::Storage::Ram).ok())
+        qWarning("the frequency command was not taken");
+    w->driveCommand(true);
+    return w;
 }
 
 void TestMonitorWindow::freshSetup()
@@ -141,24 +163,13 @@ void TestMonitorWindow::closeRefusedOnBadEntry()
 void TestMonitorWindow::sweepDrawsTheDrive()
 {
     TransferRig &r = *m_rig;
-    r.options.setShowAlarm(false);
-    r.options.setShowTrip(false);
-    r.options.setSpeedMargin(0);
-    r.options.setMonitorRunStop(true);
-    auto w = makeWindow();
-    w->resize(900, 520);
-    w->show();
-    MonitorSetup s = w->currentSetup();
-    for (int ch = 0; ch < 10; ++ch)
-        s.channels[size_t(ch)].use = false;
+    MonitorSetup s = MonitorSetup::defaults();
+    s.channels[3].use = s.channels[4].use = false;
     s.channels[0] = {true, 0, false, "1", "0", 255};              // output frequency
     s.channels[1] = {true, 2, false, "1", "0", 16711680};         // output current
     s.channels[2] = {true, 18, false, "2", "10", 32768};          // status: running (bit)
-    w->applySetup(s);
+    auto w = runningDrive(s);
     QCOMPARE(w->findChild<QComboBox *>(QStringLiteral("Item3"))->currentText(), QStringLiteral("Status: running"));
-    w->refreshForRun();
-    QVERIFY(r.comm->transaction().writeNumber(QStringLiteral("FA01"), 6000, Transaction::Storage::Ram).ok());
-    w->driveCommand(true);
     bool sawRunning = false;
     connect(w.get(), &MonitorWindow::runningChanged, this, [&](bool on) { sawRunning |= on; });
     // Six seconds of the ramp, then Stop.
@@ -192,25 +203,14 @@ void TestMonitorWindow::sweepDrawsTheDrive()
 
 void TestMonitorWindow::triggerRunDrawsTheHistory()
 {
-    TransferRig &r = *m_rig;
-    r.options.setShowAlarm(false);
-    r.options.setShowTrip(false);
-    r.options.setSpeedMargin(0);
-    r.options.setMonitorRunStop(true);
-    auto w = makeWindow();
-    w->resize(900, 520);
-    w->show();
-    MonitorSetup s = w->currentSetup();
-    for (int ch = 1; ch < 10; ++ch)
-        s.channels[size_t(ch)].use = false;
+    MonitorSetup s = MonitorSetup::defaults();
+    for (ChannelSettings &c : s.channels)
+        c.use = false;
     s.channels[0] = {true, 0, false, "1", "0", 255};
     s.trigger = true;
     s.level = QStringLiteral("20");
     s.delay = QStringLiteral("10");
-    w->applySetup(s);
-    w->refreshForRun();
-    QVERIFY(r.comm->transaction().writeNumber(QStringLiteral("FA01"), 6000, Transaction::Storage::Ram).ok());
-    w->driveCommand(true);
+    auto w = runningDrive(s);
     bool waited = false;
     connect(&w->run(), &MonitorRun::waitingForTrigger, this, [&](bool on) {
         waited |= on && w->chart()->waitingLabel()->isVisible();

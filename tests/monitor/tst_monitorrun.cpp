@@ -425,12 +425,20 @@ void TestMonitorRun::killedRecordingStaysReadable()
     }
 }
 
+static bool startDrive(TransferRig &rig)
+{
+    QString why;
+    if (!rig.start(false, TransferRig::driveConfig(), &why)) {
+        qWarning("virtual drive: %s", qPrintable(why));
+        return false;
+    }
+    return rig.comm->openPort() == 0;
+}
+
 void TestMonitorRun::sweepAgainstVirtualDrive()
 {
     TransferRig rig;
-    QString why;
-    QVERIFY2(rig.start(false, TransferRig::driveConfig(), &why), qPrintable(why));
-    QCOMPARE(rig.comm->openPort(), 0);
+    QVERIFY(startDrive(rig));
     TransactionLine line(rig.comm->transaction());
     // Run, as the monitor's command does it outside a run.
     QVERIFY(line.write(QStringLiteral("FA01"), 6000)); // 60 Hz
@@ -459,9 +467,7 @@ void TestMonitorRun::sweepAgainstVirtualDrive()
 void TestMonitorRun::tripEndsRunAgainstVirtualDrive()
 {
     TransferRig rig;
-    QString why;
-    QVERIFY2(rig.start(false, TransferRig::driveConfig(), &why), qPrintable(why));
-    QCOMPARE(rig.comm->openPort(), 0);
+    QVERIFY(startDrive(rig));
     TransactionLine line(rig.comm->transaction());
     RunSetup s;
     s.mode = RunMode::Sweep;
