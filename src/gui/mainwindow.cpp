@@ -322,7 +322,7 @@ void MainWindow::refreshLineCommands()
     // Disabled while its window is shown, and for an inverter without monitor items.
     action(QStringLiteral("MonChart"))
         ->setEnabled(idle && m_makeMonitor && m_comm.infoCommandEnabled() && m_monitorUsable
-                     && !(m_monitor && m_monitor->isVisible()));
+                     && !m_monitorShown);
 }
 
 void MainWindow::refreshHelpCommand()
@@ -431,13 +431,17 @@ void MainWindow::showMonitor()
             m_monitorUsable = usable;
             refreshLineCommands();
         });
-        connect(m_monitor, &MonitorWindow::closed, this, &MainWindow::refreshLineCommands);
+        connect(m_monitor, &MonitorWindow::closed, this, [this] {
+            m_monitorShown = false;
+            refreshLineCommands();
+        });
         m_monitorUsable = m_monitor->usable();
     }
     if (!m_monitor->usable()) {
         refreshLineCommands();
         return;
     }
+    m_monitorShown = true;
     m_monitor->show();
     m_monitor->raise();
     m_monitor->activateWindow();

@@ -125,6 +125,7 @@ private:
     std::function<MonitorWindow *()> m_makeMonitor;
     MonitorWindow *m_monitor = nullptr;
     bool m_monitorUsable = true;
+    bool m_monitorShown = false;
     bool m_canUndo = false;
     bool m_canRedo = false;
     bool m_lineBusy = false;

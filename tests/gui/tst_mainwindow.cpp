@@ -2,6 +2,7 @@
 #include "session/startup.h"
 #include "gui/optionsdialog.h"
 #include "gui/mainwindow.h"
+#include "gui/monitorwindow.h"
 #include "base/clock.h"
 #include "comm/commsetup.h"
 #include "comm/seriallink.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QPainter>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QSignalSpy>
@@ -90,6 +92,7 @@ private Q_SLOTS:
     void undoFollowsTheTable();
     void pictureWithSampleData();
     void selectedTransfersFromTheKeyboard();
+    void monitorCommand();
 };
 
 void TestMainWindow::captionAndBar()
@@ -422,6 +425,57 @@ void TestMainWindow::selectedTransfersFromTheKeyboard()
     QTest::keyClick(window.grid(), Qt::Key_F2);
     QCOMPARE(r.drive->value(QStringLiteral("0006")).value_or(-1), 650);
     QVERIFY(!r.guard.busy());
+    QCOMPARE(env.prompter.texts(), QStringList());
+}
+
+void TestMainWindow::monitorCommand()
+{
+    TransferRig r;
+    QString why;
+    QVERIFY2(r.start(false, TransferRig::driveConfig(), &why), qPrintable(why));
+    LoadEnv &env = r.env;
+    env.state.choice.lang3 = QStringLiteral("Eng");
+    r.options.setSpeedMargin(0);
+    Startup startup(env.state, env.lang, env.prompter, env.store);
+    CommSetupDialog rsset(*r.comm, env.lang, env.prompter);
+    OptionsDialog optionsWindow(r.options, env.lang, env.prompter, env.state, env.store);
+    ParameterTableModel table(env.store, *r.conv, env.lang, env.prompter, env.state);
+    FileCommands files(env.state, env.lang, env.prompter, env.store, table, r.options);
+    MainWindow main(env.state, env.lang, startup, *r.comm, rsset, optionsWindow, files, env.store, table);
+    main.setMonitorFactory([&] {
+        return new MonitorWindow(env.state, env.lang, env.prompter, env.store, r.options, *r.comm, r.guard, r.clock,
+                                 &main);
+    });
+    QAction *monitor = main.action(QStringLiteral("MonChart"));
+    QVERIFY(!monitor->isEnabled()); // no connection checked yet
+    QVERIFY(r.comm->checkConnection());
+    QVERIFY(monitor->isEnabled());
+    main.show();
+    monitor->trigger();
+    MonitorWindow *w = main.monitorWindow();
+    QVERIFY(w && w->isVisible());
+    QVERIFY(!monitor->isEnabled());
+
+    // A run: this window is disabled and refuses to close; the run holds the line.
+    bool disabled = false;
+    bool closeRefused = false;
+    bool lineHeld = false;
+    QTimer::singleShot(800, w, [&] {
+        disabled = !main.isEnabled();
+        closeRefused = !main.close();
+        lineHeld = r.guard.busy();
+        w->stop();
+    });
+    w->findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+    QVERIFY(disabled);
+    QVERIFY(closeRefused);
+    QVERIFY(lineHeld);
+    QVERIFY(main.isEnabled());
+    QVERIFY(!r.guard.busy());
+    QVERIFY(w->run().points(0).size() > 1);
+
+    QVERIFY(w->close());
+    QVERIFY(monitor->isEnabled());
     QCOMPARE(env.prompter.texts(), QStringList());
 }
 
