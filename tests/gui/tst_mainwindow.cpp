@@ -76,6 +76,25 @@ struct MainFixture
     }
 };
 
+// The main window over the virtual drive's rig.
+struct DriveMain
+{
+    explicit DriveMain(TransferRig &r)
+        : startup(r.env.state, r.env.lang, r.env.prompter, r.env.store), rsset(*r.comm, r.env.lang, r.env.prompter),
+          optionsWindow(r.options, r.env.lang, r.env.prompter, r.env.state, r.env.store),
+          table(r.env.store, *r.conv, r.env.lang, r.env.prompter, r.env.state),
+          files(r.env.state, r.env.lang, r.env.prompter, r.env.store, table, r.options),
+          main(r.env.state, r.env.lang, startup, *r.comm, rsset, optionsWindow, files, r.env.store, table)
+    {
+    }
+    Startup startup;
+    CommSetupDialog rsset;
+    OptionsDialog optionsWindow;
+    ParameterTableModel table;
+    FileCommands files;
+    MainWindow main;
+};
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -380,12 +399,9 @@ void TestMainWindow::selectedTransfersFromTheKeyboard()
     QString why;
     QVERIFY2(r.start(false, TransferRig::driveConfig(), &why), qPrintable(why));
     LoadEnv &env = r.env;
-    Startup startup(env.state, env.lang, env.prompter, env.store);
-    CommSetupDialog rsset(*r.comm, env.lang, env.prompter);
-    OptionsDialog optionsWindow(r.options, env.lang, env.prompter, env.state, env.store);
-    ParameterTableModel table(env.store, *r.conv, env.lang, env.prompter, env.state);
-    FileCommands files(env.state, env.lang, env.prompter, env.store, table, r.options);
-    MainWindow main(env.state, env.lang, startup, *r.comm, rsset, optionsWindow, files, env.store, table);
+    DriveMain d(r);
+    ParameterTableModel &table = d.table;
+    MainWindow &main = d.main;
     ParameterTableWindow window(env.state, env.lang, env.prompter, env.store, *r.conv, table, r.options);
     main.setParameterWindow(&window);
     TransferCommands transfers(env.state, env.lang, env.prompter, env.store, *r.conv, table, *r.comm, r.options, r.guard,
@@ -436,12 +452,8 @@ void TestMainWindow::monitorCommand()
     LoadEnv &env = r.env;
     env.state.choice.lang3 = QStringLiteral("Eng");
     r.options.setSpeedMargin(0);
-    Startup startup(env.state, env.lang, env.prompter, env.store);
-    CommSetupDialog rsset(*r.comm, env.lang, env.prompter);
-    OptionsDialog optionsWindow(r.options, env.lang, env.prompter, env.state, env.store);
-    ParameterTableModel table(env.store, *r.conv, env.lang, env.prompter, env.state);
-    FileCommands files(env.state, env.lang, env.prompter, env.store, table, r.options);
-    MainWindow main(env.state, env.lang, startup, *r.comm, rsset, optionsWindow, files, env.store, table);
+    DriveMain d(r);
+    MainWindow &main = d.main;
     main.setMonitorFactory([&] {
         return new MonitorWindow(env.state, env.lang, env.prompter, env.store, r.options, *r.comm, r.guard, r.clock,
                                  &main);
