@@ -282,10 +282,9 @@ void MonitorWindow::buildDisplayTab(QWidget *tab)
     });
     connect(m_chart, &TrendChart::seriesClicked, this, [this](int ch, int index) {
         const Row &r = *m_rows[size_t(ch)];
-        const QList<QPointF> &pts = m_run->points(ch);
-        if (index < 0 || index >= pts.size())
+        const QPointF p = m_chart->point(ch, index);
+        if (p.x() < 0)
             return;
-        const QPointF p = pts[index];
         const double value = (p.y() - r.offsetPos) / (r.multiPos * 0.1);
         const QString t = QString::number(p.x() * m_runTimeBaseS * 0.2, 'f', 1);
         const QString msg = QStringLiteral("CH%1 : %2\n\n%3 : %4\n%5 : %6\n%7 : %8\n\n%9 : %10 (s) ")
@@ -636,13 +635,8 @@ void MonitorWindow::stepMultiplier(int ch, int steps)
     const double ratio = double(p) / r.multiPos;
     r.multiPos = p;
     r.multi->showValue(p, QString::number(p * 0.1, 'f', 1));
-    if (m_running)
-        return;
-    QList<QPointF> pts = m_run->points(ch);
-    for (QPointF &pt : pts)
-        pt.setY(pt.y() * ratio);
-    m_chart->setPoints(ch, pts);
-    m_chart->replot();
+    if (!m_running)
+        m_chart->rescale(ch, ratio, 0);
 }
 
 void MonitorWindow::stepOffset(int ch, int steps)
@@ -652,13 +646,8 @@ void MonitorWindow::stepOffset(int ch, int steps)
     const int delta = p - r.offsetPos;
     r.offsetPos = p;
     r.offset->showValue(p, QString::number(p));
-    if (m_running)
-        return;
-    QList<QPointF> pts = m_run->points(ch);
-    for (QPointF &pt : pts)
-        pt.setY(pt.y() + delta);
-    m_chart->setPoints(ch, pts);
-    m_chart->replot();
+    if (!m_running)
+        m_chart->rescale(ch, 1.0, delta);
 }
 
 void MonitorWindow::setColour(int ch, unsigned stored)

@@ -147,6 +147,23 @@ void TrendChart::setPoints(int channel, const QList<QPointF> &points)
     m_graphs[channel]->data()->set(graphData, true);
 }
 
+void TrendChart::rescale(int channel, double factor, double add)
+{
+    QCPGraph *g = m_graphs[channel];
+    for (auto it = g->data()->begin(); it != g->data()->end(); ++it)
+        it->value = it->value * factor + add;
+    replot();
+}
+
+QPointF TrendChart::point(int channel, int index) const
+{
+    const QCPGraph *g = m_graphs[channel];
+    if (index < 0 || index >= g->dataCount())
+        return QPointF(-1, 0);
+    const auto it = g->data()->at(index);
+    return QPointF(it->key, it->value);
+}
+
 void TrendChart::setMaximum(int maximum)
 {
     m_maximum = maximum;

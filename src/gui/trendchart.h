@@ -31,6 +31,10 @@ public:
     void setBackground(const QColor &colour);
     void setChannelShown(int channel, bool shown);
     void setPoints(int channel, const QList<QPointF> &points);
+    // Every drawn point's y becomes y * factor + add (the multiplier and
+    // offset arrows act on what is drawn).
+    void rescale(int channel, double factor, double add);
+    QPointF point(int channel, int index) const;
     void setMaximum(int maximum);
     int maximum() const { return m_maximum; }
     // Keeps the newest point in view (ring: samples kept before a trigger).

@@ -195,6 +195,15 @@ void TestMonitorWindow::sweepDrawsTheDrive()
     QVERIFY2(readout.startsWith(QStringLiteral("CH2 : Output current\n\nValue : ")), qPrintable(readout));
     const QString passed = QString::number(4 * w->timeBaseMs() / 1000.0 * 0.2, 'f', 1);
     QVERIFY2(readout.endsWith(QStringLiteral("Passed Time : %1 (s) ").arg(passed)), qPrintable(readout));
+    // The arrows rescale what is drawn: twice up is 1.2, then 5 more offset.
+    const double drawn = w->chart()->point(1, 4).y();
+    auto *multi = w->findChild<NumberEdit *>(QStringLiteral("Multi2"));
+    multi->onStep(1);
+    multi->onStep(1);
+    QCOMPARE(multi->text(), QStringLiteral("1.2"));
+    w->findChild<NumberEdit *>(QStringLiteral("Offset2"))->onStep(5);
+    QCOMPARE(w->chart()->point(1, 4).y(), drawn * 1.2 + 5);
+    QCOMPARE(w->run().points(1)[4].y(), drawn); // the run's buffers stay as sampled
     const QString png = qEnvironmentVariable("DXK_MONITOR_PNG");
     if (!png.isEmpty())
         QVERIFY(w->grab().save(png));
