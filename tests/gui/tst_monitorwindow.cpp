@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -30,6 +31,7 @@ private Q_SLOTS:
     void closeRefusedOnBadEntry();
     void sweepDrawsTheDrive();
     void triggerRunDrawsTheHistory();
+    void continuousRecordingAsksForAFile();
     void noItemsMakesTheWindowUnusable();
 
 private:
@@ -243,6 +245,40 @@ void TestMonitorWindow::triggerRunDrawsTheHistory()
     if (!png.isEmpty())
         QVERIFY(w->grab().save(png));
     w->driveCommand(false);
+}
+
+void TestMonitorWindow::continuousRecordingAsksForAFile()
+{
+    TransferRig &r = *m_rig;
+    r.options.setContinuousMonitoring(true);
+    auto w = makeWindow();
+    w->show();
+    w->refreshForRun();
+    auto *start = w->findChild<QPushButton *>(QStringLiteral("Button1"));
+    // The figures first, then the file; Cancel ends it there.
+    r.env.prompter.clear();
+    start->click();
+    const QString notice = r.env.prompter.texts().value(0);
+    QVERIFY2(notice.startsWith(r.env.lang.message(51) + QStringLiteral("120(min)\n") + r.env.lang.message(52)
+                               + QStringLiteral("10(s/point)")),
+             qPrintable(notice));
+    QVERIFY(notice.contains(r.env.lang.message(54) + QStringLiteral("61") + r.env.lang.message(55)));
+    QCOMPARE(r.env.prompter.fileRequests().size(), 1);
+    QVERIFY(!r.env.state.running);
+    QCOMPARE(w->run().points(0).size(), 0);
+
+    // A name without ".csv" gets it; the header is written before the first sample.
+    const QString path = r.tmp.filePath(QStringLiteral("record"));
+    r.env.prompter.queueFile(path);
+    QTimer::singleShot(500, w.get(), [&] { w->stop(); });
+    start->click();
+    QFile f(path + QStringLiteral(".csv"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines[0], QStringLiteral("QRA1-2004"));
+    QVERIFY(lines[3].startsWith(r.env.lang.message(56) + QStringLiteral(",Output frequency,")));
+    QCOMPARE(r.env.state.monDir, r.tmp.path());
 }
 
 void TestMonitorWindow::noItemsMakesTheWindowUnusable()
