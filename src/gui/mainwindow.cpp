@@ -422,8 +422,11 @@ void MainWindow::showMonitor()
     if (!m_monitor) {
         m_monitor = m_makeMonitor();
         // A run keeps this window and the table out of the way.
+        // Not setEnabled() on this window: that would disable its child
+        // windows too, the monitor's Stop button among them.
         connect(m_monitor, &MonitorWindow::runningChanged, this, [this](bool running) {
-            setEnabled(!running);
+            menuBar()->setEnabled(!running);
+            m_toolBar->setEnabled(!running);
             if (running && m_tableWindow)
                 m_tableWindow->closePopup();
         });

@@ -473,16 +473,19 @@ void TestMainWindow::monitorCommand()
     bool closeRefused = false;
     bool lineHeld = false;
     QTimer::singleShot(800, w, [&] {
-        disabled = !main.isEnabled();
+        disabled = !main.menuBar()->isEnabled() && !main.findChild<QToolBar *>(QStringLiteral("ToolBar1"))->isEnabled();
         closeRefused = !main.close();
         lineHeld = r.guard.busy();
-        w->stop();
+        // The monitor window, a child of this one, stays usable: Stop works.
+        w->findChild<QPushButton *>(QStringLiteral("Button2"))->click();
     });
+    QTimer::singleShot(10000, w, [&] { w->stop(); }); // should Stop not work
     w->findChild<QPushButton *>(QStringLiteral("Button1"))->click();
     QVERIFY(disabled);
     QVERIFY(closeRefused);
     QVERIFY(lineHeld);
-    QVERIFY(main.isEnabled());
+    QVERIFY(main.menuBar()->isEnabled());
+    QVERIFY(w->run().lastSlot() < 50);
     QVERIFY(!r.guard.busy());
     QVERIFY(w->run().points(0).size() > 1);
 
