@@ -17,6 +17,7 @@
 #include "model/valueconversion.h"
 #include "files/filecommands.h"
 #include "model/parameterstore.h"
+#include "gui/monitorwindow.h"
 #include "gui/scriptrunner.h"
 #include "gui/keypadwindow.h"
 #include "gui/startupguard.h"
@@ -124,6 +125,11 @@ std::unique_ptr<MainWindow> createWindows(Core &c, bool fileOpened)
     auto *keypad = new KeypadWindow(c.state, c.language, c.prompter, c.store, *c.conversion, c.options, comm, c.guard,
                                     c.clock, main.get());
     main->setKeypadWindow(keypad);
+    MainWindow *mainWindow = main.get();
+    main->setMonitorFactory([&c, mainWindow] {
+        return new MonitorWindow(c.state, c.language, c.prompter, c.store, c.options, *c.comm, c.guard, c.clock,
+                                 mainWindow);
+    });
 
     if (fileOpened)
         c.files->openedOnCommandLine(QDir(c.state.loadDir).filePath(c.state.loadFileName), c.startup->openedCaption());

@@ -26,10 +26,11 @@ static const Layer Layers[] = {
     {"transfer", "base model comm table files", "QtCore QtSerialPort"},
     {"session", "base model comm table files transfer", "QtCore QtSerialPort"},
     {"keypad", "base model comm", "QtCore QtSerialPort"},
+    {"monitor", "base model comm", "QtCore QtSerialPort"},
     // The virtual drive's engine: for tools/vdrive and the tests, never for the program.
     {"sim", "base model comm", "QtCore QtSerialPort"},
-    {"gui", "base model comm table files transfer session keypad", "*"},
-    {"", "base model comm table files transfer session keypad gui", "*"},
+    {"gui", "base model comm table files transfer session keypad monitor", "*"},
+    {"", "base model comm table files transfer session keypad monitor gui", "*"},
 };
 
 // Which Qt module each public Qt header belongs to ("QWidget" -> "QtWidgets").

@@ -14,6 +14,7 @@
 #include "session/startup.h"
 #include "gui/optionsdialog.h"
 #include "gui/aboutdialog.h"
+#include "gui/monitorwindow.h"
 #include "comm/lineguard.h"
 #include "gui/transfercommands.h"
 #include "gui/maintenancedialog.h"
@@ -80,7 +81,7 @@ const QList<QPair<const char *, ParameterTableModel::Command>> &tableCommands()
 const QStringList kTransferCommands = {"DownLoad", "UpLoad", "PopDownLoad2", "PopUpLoad2", "PopComp"};
 const QStringList kBusyBlocked = {"ParaMakeNew", "ParaOpen", "RS232C1", "ToolsEnd", "MMItoolsSetting", "MMIMt"};
 // Commands whose windows do not exist yet stay disabled.
-const QStringList kNotYet = {"PrinterSetup", "PrintSetup", "Print", "MonInvInfo", "MonChart"};
+const QStringList kNotYet = {"PrinterSetup", "PrintSetup", "Print", "MonInvInfo"};
 
 } // namespace
 
@@ -232,7 +233,7 @@ void MainWindow::buildMenus()
 
     QMenu *mon = menu("Menu4", "Monitoring");
     addCommand(mon, {"MonInvInfo", "Menu41", "Inverter Info.", {}, "ToolB22", "Inverter Infomation", "ToolBInvInfo"});
-    addCommand(mon, {"MonChart", "Menu42", "Monitor", {}, "ToolB18", "Monitoring", "ToolBmon"});
+    addCommand(mon, {"MonChart", "Menu42", "Monitor", {}, "ToolB18", "Monitoring", "ToolBmon", &MainWindow::showMonitor});
     QMenu *tools = menu("Menu5", "Tools");
     addCommand(tools, {"MMItoolsSetting", "Menu51", "Environment Options", {}, "ToolB19", "Environment Options",
                        "ToolBop", &MainWindow::showOptions});
@@ -324,6 +325,10 @@ void MainWindow::refreshLineCommands()
     action(QStringLiteral("ParaSaveChangeName"))->setEnabled(idle);
     action(QStringLiteral("InvRun"))->setEnabled(idle && m_keypad && m_comm.keypadCommandsEnabled());
     m_lineIndicator->setEnabled(idle);
+    // Disabled while its window is shown, and for an inverter without monitor items.
+    action(QStringLiteral("MonChart"))
+        ->setEnabled(idle && m_makeMonitor && m_comm.infoCommandEnabled() && m_monitorUsable
+                     && !m_monitorShown);
 }
 
 void MainWindow::refreshHelpCommand()
@@ -420,6 +425,49 @@ void MainWindow::showKeypad()
 {
     if (action(QStringLiteral("InvRun"))->isEnabled())
         m_keypad->exec();
+}
+
+void MainWindow::setMonitorFactory(std::function<MonitorWindow *()> make)
+{
+    m_makeMonitor = std::move(make);
+    refreshLineCommands();
+}
+
+void MainWindow::showMonitor()
+{
+    if (!action(QStringLiteral("MonChart"))->isEnabled())
+        return;
+    if (!m_monitor) {
+        m_monitor = m_makeMonitor();
+        // A run keeps this window and the table out of the way.
+        // Not setEnabled() on this window: that would disable its child
+        // windows too, the monitor's Stop button among them.
+        connect(m_monitor, &MonitorWindow::runningChanged, this, [this](bool running) {
+            menuBar()->setEnabled(!running);
+            m_toolBar->setEnabled(!running);
+            if (running && m_tableWindow)
+                m_tableWindow->closePopup();
+        });
+        connect(m_monitor, &MonitorWindow::usableChanged, this, [this](bool usable) {
+            m_monitorUsable = usable;
+            refreshLineCommands();
+        });
+        connect(m_monitor, &MonitorWindow::closed, this, [this] {
+            m_monitorShown = false;
+            refreshLineCommands();
+        });
+        m_monitorUsable = m_monitor->usable();
+    }
+    if (!m_monitor->usable()) {
+        refreshLineCommands();
+        return;
+    }
+    m_monitorShown = true;
+    m_monitor->show();
+    m_monitor->raise();
+    m_monitor->activateWindow();
+    m_monitor->refreshForRun();
+    refreshLineCommands();
 }
 
 void MainWindow::importTable()
@@ -577,6 +625,9 @@ void MainWindow::newParameterSet()
     MaintenanceAccess::applyAtNew(m_store, m_optionsDialog.options());
     resetTable();
     m_optionsDialog.refresh();
+    // No channel may stay bound to the previous inverter's parameters.
+    if (m_monitor)
+        m_monitor->reloadForInverter();
     afterLoad();
     if (m_tableWindow && action(QStringLiteral("ParameterEditor"))->isEnabled())
         showParameterTable();

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QMainWindow>
 
+#include <functional>
+
 class AppState;
 class CommSetup;
 class FileCommands;
@@ -20,6 +22,7 @@ class ParameterTableWindow;
 class TransferCommands;
 class CommSetupDialog;
 class KeypadWindow;
+class MonitorWindow;
 class QAction;
 class QToolBar;
 class QToolButton;
@@ -59,6 +62,10 @@ public:
     // The key pad, shown modally by its command while the drive answers.
     void setKeypadWindow(KeypadWindow *keypad);
 
+    // The monitor window is built the first time it is asked for.
+    void setMonitorFactory(std::function<MonitorWindow *()> make);
+    MonitorWindow *monitorWindow() const { return m_monitor; }
+
     // Whether a run holds the line: every command that would touch it, or
     // load another parameter set, waits until the run ends.
     void setLineBusy(bool busy);
@@ -84,6 +91,7 @@ public:
     void compareTable();
     void showKeypad();
     void showParameterTable();
+    void showMonitor();
     void showHelpContents();
     void showParameterHelp();
     // The drive check of a fresh start or New: when the selected port opens,
@@ -130,6 +138,10 @@ private:
     MaintenanceDialog *m_maintenanceDialog = nullptr;
     MaintenanceAccess *m_maintenance = nullptr;
     KeypadWindow *m_keypad = nullptr;
+    std::function<MonitorWindow *()> m_makeMonitor;
+    MonitorWindow *m_monitor = nullptr;
+    bool m_monitorUsable = true;
+    bool m_monitorShown = false;
     bool m_canUndo = false;
     bool m_canRedo = false;
     bool m_lineBusy = false;

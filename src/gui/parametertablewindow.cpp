@@ -357,8 +357,15 @@ void ParameterTableWindow::gridClicked()
 
 void ParameterTableWindow::gridContextMenu(const QPoint &globalPos)
 {
+    if (m_state.running)
+        return;
     gridClicked();
     m_popup->popup(globalPos);
+}
+
+void ParameterTableWindow::closePopup()
+{
+    m_popup->close();
 }
 
 void ParameterTableWindow::fitColumns()

@@ -63,6 +63,8 @@ public:
     // The pop-up menu: these actions in this order, nullptr for a separator,
     // followed by the window's own Close.
     void setPopupActions(const QList<QAction *> &actions);
+    // A monitor run starts: no pop-up menu stays open over it.
+    void closePopup();
     QMenu *popupMenu() const { return m_popup; }
 
     // With "Get Current/Voltage Base using On-Line" set, activation reads the

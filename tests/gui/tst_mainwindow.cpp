@@ -3,6 +3,7 @@
 #include "gui/optionsdialog.h"
 #include "gui/keypadwindow.h"
 #include "gui/mainwindow.h"
+#include "gui/monitorwindow.h"
 #include "base/clock.h"
 #include "comm/commsetup.h"
 #include "comm/seriallink.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QPainter>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QSignalSpy>
@@ -75,6 +77,25 @@ struct MainFixture
     }
 };
 
+// The main window over the virtual drive's rig.
+struct DriveMain
+{
+    explicit DriveMain(TransferRig &r)
+        : startup(r.env.state, r.env.lang, r.env.prompter, r.env.store), rsset(*r.comm, r.env.lang, r.env.prompter),
+          optionsWindow(r.options, r.env.lang, r.env.prompter, r.env.state, r.env.store),
+          table(r.env.store, *r.conv, r.env.lang, r.env.prompter, r.env.state),
+          files(r.env.state, r.env.lang, r.env.prompter, r.env.store, table, r.options),
+          main(r.env.state, r.env.lang, startup, *r.comm, rsset, optionsWindow, files, r.env.store, table)
+    {
+    }
+    Startup startup;
+    CommSetupDialog rsset;
+    OptionsDialog optionsWindow;
+    ParameterTableModel table;
+    FileCommands files;
+    MainWindow main;
+};
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -92,6 +113,7 @@ private Q_SLOTS:
     void pictureWithSampleData();
     void selectedTransfersFromTheKeyboard();
     void keypadCommand();
+    void monitorCommand();
 };
 
 void TestMainWindow::captionAndBar()
@@ -379,12 +401,9 @@ void TestMainWindow::selectedTransfersFromTheKeyboard()
     QString why;
     QVERIFY2(r.start(false, TransferRig::driveConfig(), &why), qPrintable(why));
     LoadEnv &env = r.env;
-    Startup startup(env.state, env.lang, env.prompter, env.store);
-    CommSetupDialog rsset(*r.comm, env.lang, env.prompter);
-    OptionsDialog optionsWindow(r.options, env.lang, env.prompter, env.state, env.store);
-    ParameterTableModel table(env.store, *r.conv, env.lang, env.prompter, env.state);
-    FileCommands files(env.state, env.lang, env.prompter, env.store, table, r.options);
-    MainWindow main(env.state, env.lang, startup, *r.comm, rsset, optionsWindow, files, env.store, table);
+    DriveMain d(r);
+    ParameterTableModel &table = d.table;
+    MainWindow &main = d.main;
     ParameterTableWindow window(env.state, env.lang, env.prompter, env.store, *r.conv, table, r.options);
     main.setParameterWindow(&window);
     TransferCommands transfers(env.state, env.lang, env.prompter, env.store, *r.conv, table, *r.comm, r.options, r.guard,
@@ -462,6 +481,56 @@ void TestMainWindow::keypadCommand()
     });
     keypad->trigger();
     QVERIFY(!window.isVisible());
+}
+
+void TestMainWindow::monitorCommand()
+{
+    TransferRig r;
+    QString why;
+    QVERIFY2(r.start(false, TransferRig::driveConfig(), &why), qPrintable(why));
+    LoadEnv &env = r.env;
+    env.state.choice.lang3 = QStringLiteral("Eng");
+    r.options.setSpeedMargin(0);
+    DriveMain d(r);
+    MainWindow &main = d.main;
+    main.setMonitorFactory([&] {
+        return new MonitorWindow(env.state, env.lang, env.prompter, env.store, r.options, *r.comm, r.guard, r.clock,
+                                 &main);
+    });
+    QAction *monitor = main.action(QStringLiteral("MonChart"));
+    QVERIFY(!monitor->isEnabled()); // no connection checked yet
+    QVERIFY(r.comm->checkConnection());
+    QVERIFY(monitor->isEnabled());
+    main.show();
+    monitor->trigger();
+    MonitorWindow *w = main.monitorWindow();
+    QVERIFY(w && w->isVisible());
+    QVERIFY(!monitor->isEnabled());
+
+    // A run: this window is disabled and refuses to close; the run holds the line.
+    bool disabled = false;
+    bool closeRefused = false;
+    bool lineHeld = false;
+    QTimer::singleShot(800, w, [&] {
+        disabled = !main.menuBar()->isEnabled() && !main.findChild<QToolBar *>(QStringLiteral("ToolBar1"))->isEnabled();
+        closeRefused = !main.close();
+        lineHeld = r.guard.busy();
+        // The monitor window, a child of this one, stays usable: Stop works.
+        w->findChild<QPushButton *>(QStringLiteral("Button2"))->click();
+    });
+    QTimer::singleShot(10000, w, [&] { w->stop(); }); // should Stop not work
+    w->findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+    QVERIFY(disabled);
+    QVERIFY(closeRefused);
+    QVERIFY(lineHeld);
+    QVERIFY(main.menuBar()->isEnabled());
+    QVERIFY(w->run().lastSlot() < 50);
+    QVERIFY(!r.guard.busy());
+    QVERIFY(w->run().points(0).size() > 1);
+
+    QVERIFY(w->close());
+    QVERIFY(monitor->isEnabled());
+    QCOMPARE(env.prompter.texts(), QStringList());
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -1,0 +1,296 @@
+#include "gui/monitorwindow.h"
+#include "gui/numberedit.h"
+#include "gui/trendchart.h"
+#include "transferrig.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace Monitoring;
+
+// The monitor window over the virtual drive, offscreen.
+class TestMonitorWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void freshSetup();
+    void keptSetupIsErasedUnlessKept_data();
+    void keptSetupIsErasedUnlessKept();
+    void leastTimeBaseFollowsTheChannels();
+    void closeRefusedOnBadEntry();
+    void sweepDrawsTheDrive();
+    void triggerRunDrawsTheHistory();
+    void continuousRecordingAsksForAFile();
+    void noItemsMakesTheWindowUnusable();
+
+private:
+    std::unique_ptr<MonitorWindow> makeWindow();
+    std::unique_ptr<MonitorWindow> runningDrive(MonitorSetup setup);
+    std::unique_ptr<TransferRig> m_rig;
+};
+
+void TestMonitorWindow::init()
+{
+    m_rig = std::make_unique<TransferRig>();
+    QString why;
+    QVERIFY2(m_rig->start(false, TransferRig::driveConfig(), &why), qPrintable(why));
+    m_rig->env.state.choice.lang3 = QStringLiteral("Eng");
+}
+
+void TestMonitorWindow::cleanup()
+{
+    m_rig.reset();
+}
+
+std::unique_ptr<MonitorWindow> TestMonitorWindow::makeWindow()
+{
+    TransferRig &r = *m_rig;
+    return std::make_unique<MonitorWindow>(r.env.state, r.env.lang, r.env.prompter, r.env.store, r.options, *r.comm,
+                                           r.guard, r.clock);
+}
+
+// A shown window with this setup, no
+// alarm or trip polls, the least time base, and the drive ramping to 60 Hz
+// by the window's own run command.
+std::unique_ptr<MonitorWindow> TestMonitorWindow::runningDrive(MonitorSetup setup)
+{
+    TransferRig &r = *m_rig;
+    r.options.setShowAlarm(false);
+    r.options.setShowTrip(false);
+    r.options.setSpeedMargin(0);
+    r.options.setMonitorRunStop(true);
+    auto w = makeWindow();
+    w->resize(900, 520);
+    w->show();
+    w->applySetup(setup);
+    w->refreshForRun();
+    if (!r.comm->transaction().writeNumber(QStringLiteral("FA01"), 6000, Transaction::Storage::Ram).ok())
+        qWarning("the frequency command was not taken");
+    w->driveCommand(true);
+    return w;
+}
+
+void TestMonitorWindow::freshSetup()
+{
+    auto w = makeWindow();
+    QVERIFY(w->usable());
+    const MonitorSetup s = w->currentSetup();
+    for (int ch = 0; ch < 10; ++ch) {
+        QCOMPARE(s.channels[size_t(ch)].use, ch < 5);
+        QCOMPARE(s.channels[size_t(ch)].item, ch);
+        QCOMPARE(s.channels[size_t(ch)].multi, QStringLiteral("1.0"));
+        QCOMPARE(s.channels[size_t(ch)].offset, QStringLiteral("0"));
+        QCOMPARE(w->valueText(ch), QStringLiteral("0"));
+    }
+    QCOMPARE(s.max, QStringLiteral("100"));
+    QCOMPARE(w->findChild<QComboBox *>(QStringLiteral("Item1"))->currentText(), QStringLiteral("Output frequency"));
+}
+
+void TestMonitorWindow::keptSetupIsErasedUnlessKept_data()
+{
+    QTest::addColumn<bool>("keep");
+    QTest::newRow("kept") << true;
+    QTest::newRow("not kept") << false;
+}
+
+void TestMonitorWindow::keptSetupIsErasedUnlessKept()
+{
+    QFETCH(bool, keep);
+    {
+        auto w = makeWindow();
+        MonitorSetup s = w->currentSetup();
+        s.channels[0].item = 3;
+        w->applySetup(s);
+        w->close();
+    }
+    m_rig->env.state.monDir = QStringLiteral("/somewhere");
+    m_rig->options.setKeepMonitorSetup(keep);
+    auto w = makeWindow();
+    QCOMPARE(w->currentSetup().channels[0].item, keep ? 3 : 0);
+    // The monitor folder lives in the same section: it is kept in memory and written at exit.
+    QCOMPARE(m_rig->env.state.monDir, QStringLiteral("/somewhere"));
+}
+
+void TestMonitorWindow::leastTimeBaseFollowsTheChannels()
+{
+    m_rig->options.setShowAlarm(false);
+    m_rig->options.setShowTrip(false);
+    auto w = makeWindow();
+    QCOMPARE(m_rig->comm->openPort(), 0);
+    w->refreshForRun();
+    const int five = w->leastTimeBaseMs();
+    QVERIFY(five > 0);
+    QCOMPARE(w->sweepPoints(), m_rig->options.recordingPoints() / 5);
+    w->findChild<QCheckBox *>(QStringLiteral("Use5"))->setChecked(false);
+    QCOMPARE(w->leastTimeBaseMs(), five / 5 * 4);
+    QCOMPARE(w->timeBaseMs(), w->leastTimeBaseMs());
+    QVERIFY(w->readTimeText().contains(QStringLiteral("x 4 items")));
+    // With alarm and trip shown, CH9 and CH10 go and the two polls count.
+    m_rig->options.setShowAlarm(true);
+    m_rig->options.setShowTrip(true);
+    w->refreshForRun();
+    QVERIFY(w->findChild<QCheckBox *>(QStringLiteral("Use9"))->isHidden());
+    QVERIFY(w->findChild<QCheckBox *>(QStringLiteral("Use10"))->isHidden());
+    QCOMPARE(w->sweepPoints(), m_rig->options.recordingPoints() / 6);
+}
+
+void TestMonitorWindow::closeRefusedOnBadEntry()
+{
+    auto w = makeWindow();
+    w->show();
+    auto *multi = w->findChild<NumberEdit *>(QStringLiteral("Multi2"));
+    multi->showValue(multi->value(), QStringLiteral("abc"));
+    m_rig->env.prompter.clear();
+    QVERIFY(!w->close());
+    QVERIFY(m_rig->env.prompter.texts().contains(m_rig->env.lang.message(68)));
+    // Out of range: the bound is put in, and this close is refused too.
+    multi->showValue(multi->value(), QStringLiteral("0.05"));
+    QVERIFY(!w->close());
+    QVERIFY(m_rig->env.prompter.texts().contains(m_rig->env.lang.message(42)));
+    QCOMPARE(w->currentSetup().channels[1].multi, QStringLiteral("0.1"));
+    QVERIFY(w->close());
+}
+
+void TestMonitorWindow::sweepDrawsTheDrive()
+{
+    TransferRig &r = *m_rig;
+    MonitorSetup s = MonitorSetup::defaults();
+    s.channels[3].use = s.channels[4].use = false;
+    s.channels[0] = {true, 0, false, "1", "0", 255};              // output frequency
+    s.channels[1] = {true, 2, false, "1", "0", 16711680};         // output current
+    s.channels[2] = {true, 18, false, "2", "10", 32768};          // status: running (bit)
+    auto w = runningDrive(s);
+    QCOMPARE(w->findChild<QComboBox *>(QStringLiteral("Item3"))->currentText(), QStringLiteral("Status: running"));
+    bool sawRunning = false;
+    connect(w.get(), &MonitorWindow::runningChanged, this, [&](bool on) { sawRunning |= on; });
+    // Six seconds of the ramp, then Stop.
+    QTimer::singleShot(6000, w.get(), [&] {
+        QVERIFY(r.env.state.running);
+        QVERIFY(!r.comm->checkConnection()); // a run holds the line
+        w->findChild<QPushButton *>(QStringLiteral("Button2"))->click();
+    });
+    w->findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+    QVERIFY(sawRunning);
+    QVERIFY(!r.env.state.running);
+    QCOMPARE(w->run().errors(), 0);
+    const QList<QPointF> &hz = w->run().points(0);
+    QVERIFY2(hz.size() > 10, qPrintable(QString::number(hz.size())));
+    QVERIFY(hz.last().y() > hz.first().y() + 5);
+    QCOMPARE(w->run().points(2).last().y(), 15 * 2.0 + 10);
+    QVERIFY(w->valueText(0).toDouble() > 0);
+    // For looking at: DXK_MONITOR_PNG names where the window's picture goes.
+    // The readout of a point: CH2 at slot 4, five samples per division.
+    r.env.prompter.clear();
+    Q_EMIT w->chart()->seriesClicked(1, 4);
+    const QString readout = r.env.prompter.texts().value(0);
+    QVERIFY2(readout.startsWith(QStringLiteral("CH2 : Output current\n\nValue : ")), qPrintable(readout));
+    const QString passed = QString::number(4 * w->timeBaseMs() / 1000.0 * 0.2, 'f', 1);
+    QVERIFY2(readout.endsWith(QStringLiteral("Passed Time : %1 (s) ").arg(passed)), qPrintable(readout));
+    // The arrows rescale what is drawn: twice up is 1.2, then 5 more offset.
+    const double drawn = w->chart()->point(1, 4).y();
+    auto *multi = w->findChild<NumberEdit *>(QStringLiteral("Multi2"));
+    multi->onStep(1);
+    multi->onStep(1);
+    QCOMPARE(multi->text(), QStringLiteral("1.2"));
+    w->findChild<NumberEdit *>(QStringLiteral("Offset2"))->onStep(5);
+    QCOMPARE(w->chart()->point(1, 4).y(), drawn * 1.2 + 5);
+    QCOMPARE(w->run().points(1)[4].y(), drawn); // the run's buffers stay as sampled
+    const QString png = qEnvironmentVariable("DXK_MONITOR_PNG");
+    if (!png.isEmpty())
+        QVERIFY(w->grab().save(png));
+    w->driveCommand(false);
+}
+
+void TestMonitorWindow::triggerRunDrawsTheHistory()
+{
+    MonitorSetup s = MonitorSetup::defaults();
+    for (ChannelSettings &c : s.channels)
+        c.use = false;
+    s.channels[0] = {true, 0, false, "1", "0", 255};
+    s.trigger = true;
+    s.level = QStringLiteral("20");
+    s.delay = QStringLiteral("10");
+    auto w = runningDrive(s);
+    bool waited = false;
+    connect(&w->run(), &MonitorRun::waitingForTrigger, this, [&](bool on) {
+        waited |= on && w->chart()->waitingLabel()->isVisible();
+    });
+    connect(&w->run(), &MonitorRun::triggered, this, [&] {
+        QTimer::singleShot(1500, w.get(), [&] { w->stop(); });
+    });
+    // Should the drive never cross the level, Stop ends the wait.
+    QTimer::singleShot(20000, w.get(), [&] { w->stop(); });
+    w->findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+    QVERIFY(waited);
+    const int ring = w->run().ringCount();
+    QVERIFY2(ring > 0, "the drive needs a while to reach 20 Hz");
+    const QList<QPointF> &hz = w->run().points(0);
+    QVERIFY(hz.size() > ring + 1);
+    for (int x = 0; x < hz.size(); ++x)
+        QCOMPARE(hz[x].x(), double(x));
+    QVERIFY(hz[ring - 1].y() <= 20.0);
+    QVERIFY(hz[ring].y() > 20.0);
+    const QString png = qEnvironmentVariable("DXK_MONITOR_TRIGGER_PNG");
+    if (!png.isEmpty())
+        QVERIFY(w->grab().save(png));
+    w->driveCommand(false);
+}
+
+void TestMonitorWindow::continuousRecordingAsksForAFile()
+{
+    TransferRig &r = *m_rig;
+    r.options.setContinuousMonitoring(true);
+    auto w = makeWindow();
+    w->show();
+    w->refreshForRun();
+    auto *start = w->findChild<QPushButton *>(QStringLiteral("Button1"));
+    // The figures first, then the file; Cancel ends it there.
+    r.env.prompter.clear();
+    start->click();
+    const QString notice = r.env.prompter.texts().value(0);
+    QVERIFY2(notice.startsWith(r.env.lang.message(51) + QStringLiteral("120(min)\n") + r.env.lang.message(52)
+                               + QStringLiteral("10(s/point)")),
+             qPrintable(notice));
+    QVERIFY(notice.contains(r.env.lang.message(54) + QStringLiteral("61") + r.env.lang.message(55)));
+    QCOMPARE(r.env.prompter.fileRequests().size(), 1);
+    QVERIFY(!r.env.state.running);
+    QCOMPARE(w->run().points(0).size(), 0);
+
+    // A name without ".csv" gets it; the header is written before the first sample.
+    const QString path = r.tmp.filePath(QStringLiteral("record"));
+    r.env.prompter.queueFile(path);
+    QTimer::singleShot(500, w.get(), [&] { w->stop(); });
+    start->click();
+    QFile f(path + QStringLiteral(".csv"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines[0], QStringLiteral("QRA1-2004"));
+    QVERIFY(lines[3].startsWith(r.env.lang.message(56) + QStringLiteral(",Output frequency,")));
+    QCOMPARE(r.env.state.monDir, r.tmp.path());
+}
+
+void TestMonitorWindow::noItemsMakesTheWindowUnusable()
+{
+    TransferRig &r = *m_rig;
+    r.env.state.choice.typeName = QStringLiteral("XRZ3");
+    r.env.state.infoFile = builtDataDir() + QStringLiteral("/dat/XRZ3(V010)/Info.ini");
+    auto w = makeWindow();
+    QVERIFY(!w->usable());
+    QVERIFY(r.env.prompter.texts().contains(r.env.lang.message(9)));
+    QVERIFY(!w->findChild<QPushButton *>(QStringLiteral("Button1"))->isEnabled());
+}
+
+QTEST_MAIN(TestMonitorWindow)
+#include "tst_monitorwindow.moc"
