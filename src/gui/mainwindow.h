@@ -20,6 +20,7 @@ class ParameterTableWindow;
 class TransferCommands;
 class CommSetupDialog;
 class KeypadWindow;
+class HelpWindow;
 class QAction;
 class QToolBar;
 class QToolButton;
@@ -130,6 +131,7 @@ private:
     MaintenanceDialog *m_maintenanceDialog = nullptr;
     MaintenanceAccess *m_maintenance = nullptr;
     KeypadWindow *m_keypad = nullptr;
+    HelpWindow *m_helpWindow = nullptr;
     bool m_canUndo = false;
     bool m_canRedo = false;
     bool m_lineBusy = false;
