@@ -1,6 +1,9 @@
 #include "base/appstate.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 QString joinPath(const QString &dir, const QString &name)
 {
@@ -17,8 +20,23 @@ void AppState::setBaseDir(const QString &dir)
 {
     baseDir = QDir::cleanPath(QDir(dir).absolutePath());
     langDir = joinPath(baseDir, QStringLiteral("lng"));
-    settingsFile = joinPath(baseDir, QLatin1String(ProgramName) + QStringLiteral(".ini"));
+    helpDir = joinPath(baseDir, QStringLiteral("help"));
+    const QString iniName = QLatin1String(ProgramName) + QStringLiteral(".ini");
+    settingsFile = joinPath(baseDir, iniName);
     catalogueFile = joinPath(baseDir, QStringLiteral("dat/Inverter.ini"));
+    userDir = baseDir;
+    if (!QFileInfo(baseDir).isWritable()) {
+        const QString name = QLatin1String(ProgramName);
+        const QString configDir =
+            joinPath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), name);
+        userDir = joinPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), name);
+        QDir().mkpath(configDir);
+        QDir().mkpath(userDir);
+        const QString userIni = joinPath(configDir, iniName);
+        if (!QFileInfo::exists(userIni) && QFile::copy(settingsFile, userIni))
+            QFile::setPermissions(userIni, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        settingsFile = userIni;
+    }
     settings.load(settingsFile);
 }
 

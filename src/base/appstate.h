@@ -34,7 +34,10 @@ public:
     static constexpr const char *ProgramName = "DXK740R";
 
     // Fixes the base directory and everything that hangs on it, and reads
-    // the settings file there.
+    // the settings file there. A base the user cannot write to (an
+    // installed program) keeps the drive data and texts, while the settings
+    // file and the user's own files go to $XDG_CONFIG_HOME/DXK740R and
+    // $XDG_DATA_HOME/DXK740R; the settings start as a copy of the base's.
     void setBaseDir(const QString &dir);
     // Data directory, information, language and help files of the choice.
     // commandLine: a file opened from the command line always uses "dat".
@@ -47,7 +50,9 @@ public:
     void selectLanguage(int no);
 
     QString baseDir;
+    QString userDir; // where the user's files go by default: baseDir when writable
     QString langDir;
+    QString helpDir; // the program help, one folder per language code ("help/en")
     QString settingsFile;
     QString catalogueFile;
     QString dataDir;

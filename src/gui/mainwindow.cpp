@@ -15,6 +15,7 @@
 #include "gui/optionsdialog.h"
 #include "gui/aboutdialog.h"
 #include "gui/monitorwindow.h"
+#include "gui/helpwindow.h"
 #include "comm/lineguard.h"
 #include "gui/transfercommands.h"
 #include "gui/maintenancedialog.h"
@@ -334,7 +335,9 @@ void MainWindow::refreshLineCommands()
 void MainWindow::refreshHelpCommand()
 {
     action(QStringLiteral("PopParaHelp2"))->setEnabled(QFileInfo::exists(m_state.paraHelpFile));
-    action(QStringLiteral("MMItoolsHelp"))->setEnabled(QFileInfo::exists(m_state.programHelpFile));
+    action(QStringLiteral("MMItoolsHelp"))
+        ->setEnabled(HelpBook(m_state.helpDir, m_state.choice.language).exists()
+                     || QFileInfo::exists(m_state.programHelpFile));
 }
 
 void MainWindow::forward(const char *name, void (ParameterTableWindow::*command)(), bool focusAfter)
@@ -527,6 +530,17 @@ void MainWindow::showHelpContents()
 {
     if (!action(QStringLiteral("MMItoolsHelp"))->isEnabled())
         return;
+    const HelpBook book(m_state.helpDir, m_state.choice.language);
+    if (book.exists()) {
+        if (!m_helpWindow)
+            m_helpWindow = new HelpWindow(this);
+        m_helpWindow->setBook(book);
+        m_helpWindow->showPage(QLatin1String(HelpBook::StartPage));
+        m_helpWindow->show();
+        m_helpWindow->raise();
+        m_helpWindow->activateWindow();
+        return;
+    }
     // As for parameter help, the compiled help may be unpacked into a folder
     // of its name; its default topic opens in the desktop's browser.
     const QFileInfo help(m_state.programHelpFile);

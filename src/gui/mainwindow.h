@@ -23,6 +23,7 @@ class TransferCommands;
 class CommSetupDialog;
 class KeypadWindow;
 class MonitorWindow;
+class HelpWindow;
 class QAction;
 class QToolBar;
 class QToolButton;
@@ -142,6 +143,7 @@ private:
     MonitorWindow *m_monitor = nullptr;
     bool m_monitorUsable = true;
     bool m_monitorShown = false;
+    HelpWindow *m_helpWindow = nullptr;
     bool m_canUndo = false;
     bool m_canRedo = false;
     bool m_lineBusy = false;

@@ -19,11 +19,18 @@ Startup::Startup(AppState &state, Language &language, Prompter &prompter, Parame
 
 QString Startup::chooseBaseDir(const QString &workingDir, const QString &programDir)
 {
+    const auto holdsData = [](const QDir &d) {
+        return d.exists(QStringLiteral("lng")) || d.exists(QStringLiteral("dat"))
+               || d.exists(QLatin1String(AppState::ProgramName) + QStringLiteral(".ini"));
+    };
     const QDir wd(workingDir);
-    if (wd.exists(QStringLiteral("lng")) || wd.exists(QStringLiteral("dat"))
-        || wd.exists(QLatin1String(AppState::ProgramName) + QStringLiteral(".ini")))
+    if (holdsData(wd))
         return wd.absolutePath();
-    return QDir(programDir).absolutePath();
+    const QDir pd(programDir);
+    const QDir installed(pd.absoluteFilePath(QStringLiteral("../share/dxk740r")));
+    if (!holdsData(pd) && holdsData(installed))
+        return QDir::cleanPath(installed.absolutePath());
+    return pd.absolutePath();
 }
 
 void Startup::ensureLanguageKeys()
@@ -159,9 +166,9 @@ QString Startup::caption() const
 void Startup::readDirectories()
 {
     const Settings &set = m_state.settings;
-    m_state.saveDir = set.readString(QStringLiteral("File"), QStringLiteral("SavePath"), m_state.baseDir);
-    m_state.loadDir = set.readString(QStringLiteral("File"), QStringLiteral("LoadPath"), m_state.baseDir);
-    m_state.monDir = set.readString(QStringLiteral("Monitor"), QStringLiteral("MonPath"), m_state.baseDir);
+    m_state.saveDir = set.readString(QStringLiteral("File"), QStringLiteral("SavePath"), m_state.userDir);
+    m_state.loadDir = set.readString(QStringLiteral("File"), QStringLiteral("LoadPath"), m_state.userDir);
+    m_state.monDir = set.readString(QStringLiteral("Monitor"), QStringLiteral("MonPath"), m_state.userDir);
 }
 
 void Startup::saveDirectories()

@@ -32,7 +32,8 @@ public:
     // The base directory: the working directory when it holds the program's
     // data or settings (as when started from the program folder), else the
     // folder of the program file, so a launcher that starts the program
-    // elsewhere still finds dat/ and lng/.
+    // elsewhere still finds dat/ and lng/. An installed program keeps its
+    // data in <prefix>/share/dxk740r beside <prefix>/bin.
     static QString chooseBaseDir(const QString &workingDir, const QString &programDir);
 
     // A settings file without the language "Japanese" gains "Japanese" and

@@ -521,12 +521,12 @@ void TransferRun::autoSave()
     if (!m_p.options.active(EnvironmentOptions::Check::SaveResult))
         return;
     QString error;
-    m_savedPath = m_report.save(m_p.options, m_p.language, m_p.prompter, m_p.state.baseDir,
+    m_savedPath = m_report.save(m_p.options, m_p.language, m_p.prompter, m_p.state.userDir,
                                 QDateTime::currentDateTime(), &error);
     // A report the user counts on finding must not be missing unannounced.
     if (m_savedPath.isEmpty() && !error.isEmpty()) {
         m_saveError = text("WorkingRep", "SaveFailed", "The result could not be saved in %1: %2")
-                          .arg(QDir::toNativeSeparators(m_p.state.baseDir), error);
+                          .arg(QDir::toNativeSeparators(m_p.state.userDir), error);
         m_p.prompter.message(m_p.language.caption(), m_saveError, Prompter::Icon::Warning, Prompter::Buttons::Ok);
     }
 }

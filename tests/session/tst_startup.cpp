@@ -4,7 +4,9 @@
 #include "testdata.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 
@@ -17,6 +19,7 @@ class TestStartup : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void baseDirectory();
+    void readOnlyBaseMovesTheSettings();
     void languageKeysAdded_data();
     void languageKeysAdded();
     void loadsTheChosenInverter();
@@ -41,6 +44,43 @@ void TestStartup::baseDirectory()
     empty.write(QStringLiteral("nothing.txt"), "");
     QCOMPARE(Startup::chooseBaseDir(withData.path(), QStringLiteral("/opt/x")), withData.path());
     QCOMPARE(Startup::chooseBaseDir(empty.path(), QStringLiteral("/opt/x")), QStringLiteral("/opt/x"));
+
+    // An installed program: bin/ holds only programs, the data is in share/dxk740r.
+    TestTree prefix;
+    prefix.write(QStringLiteral("bin/dxk740r"), "");
+    prefix.write(QStringLiteral("share/dxk740r/dat/Inverter.ini"), "");
+    QCOMPARE(Startup::chooseBaseDir(empty.path(), prefix.path() + QStringLiteral("/bin")),
+             prefix.path() + QStringLiteral("/share/dxk740r"));
+    QCOMPARE(Startup::chooseBaseDir(withData.path(), prefix.path() + QStringLiteral("/bin")), withData.path());
+}
+
+void TestStartup::readOnlyBaseMovesTheSettings()
+{
+    TestTree base;
+    base.write(QStringLiteral("DXK740R.ini"), "[Language]\nEnglish=0\n");
+    TestTree home;
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME"), data = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    QFile::setPermissions(base.path(), QFile::ReadOwner | QFile::ExeOwner);
+    const auto restore = qScopeGuard([&] {
+        QFile::setPermissions(base.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_CONFIG_HOME", config);
+        qputenv("XDG_DATA_HOME", data);
+    });
+    if (QFileInfo(base.path()).isWritable())
+        QSKIP("this user can write a read-only folder (root)");
+    AppState state;
+    state.setBaseDir(base.path());
+    QCOMPARE(state.langDir, base.filePath(QStringLiteral("lng")));
+    QCOMPARE(state.settingsFile, home.filePath(QStringLiteral("config/DXK740R/DXK740R.ini")));
+    QCOMPARE(state.userDir, home.filePath(QStringLiteral("data/DXK740R")));
+    QVERIFY(QFileInfo(state.userDir).isDir());
+    // The shipped settings are the start; the user's choices go to the copy.
+    QCOMPARE(state.languageList(), QStringList{QStringLiteral("English")});
+    QVERIFY(state.settings.writeInteger(QStringLiteral("Comms"), QStringLiteral("Commport"), 2));
+    QVERIFY(home.read(QStringLiteral("config/DXK740R/DXK740R.ini")).contains("Commport=2"));
+    QCOMPARE(base.read(QStringLiteral("DXK740R.ini")), QByteArray("[Language]\nEnglish=0\n"));
 }
 
 void TestStartup::languageKeysAdded_data()

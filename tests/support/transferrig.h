@@ -54,6 +54,7 @@ struct TransferRig
         // The shipped data, but settings of our own, and results saved here.
         env.state.settings.load(tmp.filePath(QStringLiteral("DXK740R.ini")));
         env.state.baseDir = tmp.path();
+        env.state.userDir = tmp.path();
         options.load(env.state.settings);
         options.refreshControls(EnvironmentOptions::readInputs(env.store, env.state.infoFile));
         conv = std::make_unique<ValueConversion>(env.store);

@@ -766,7 +766,7 @@ void TestTransferRun::automaticSave()
     startRig(false);
     TransferRig &r = *m_rig;
     if (!folderWritable)
-        r.env.state.baseDir = r.tmp.filePath(QStringLiteral("removed"));
+        r.env.state.userDir = r.tmp.filePath(QStringLiteral("removed"));
     r.options.setShowCommResult(false);
     r.options.setSaveResult(true);
     QVERIFY(r.options.active(EnvironmentOptions::Check::SaveResult));
@@ -779,7 +779,7 @@ void TestTransferRun::automaticSave()
     if (!folderWritable) {
         // Said so, with the folder, instead of a report nobody finds.
         QVERIFY(run.savedPath().isEmpty());
-        QVERIFY(run.saveError().contains(QDir::toNativeSeparators(r.env.state.baseDir)));
+        QVERIFY(run.saveError().contains(QDir::toNativeSeparators(r.env.state.userDir)));
         QCOMPARE(r.env.prompter.texts(), QStringList{run.saveError()});
         QCOMPARE(r.env.prompter.shown().first().icon, Prompter::Icon::Warning);
         return;
