@@ -7,9 +7,12 @@
 #include "comm/commsetup.h"
 #include "comm/lineguard.h"
 #include "gui/numberedit.h"
+#include "gui/resultwindow.h"
 #include "gui/trendchart.h"
 #include "model/environmentoptions.h"
 #include "model/parameterstore.h"
+#include "monitor/inverterreport.h"
+#include "transfer/resultreport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -904,6 +907,41 @@ void MonitorWindow::start()
     Q_EMIT runningChanged(false);
     if (!ok)
         m_prompter.message(m_lang.caption(), setup.csvPath, Prompter::Icon::Error, Prompter::Buttons::Ok);
+    if (m_run->tripped() && m_options.active(EnvironmentOptions::Check::ShowTripData))
+        presentReport(true);
+}
+
+bool MonitorWindow::showInverterInfo()
+{
+    if (m_running || !usable())
+        return false;
+    if (!m_comm.checkConnection()) {
+        m_prompter.message(m_lang.caption(), m_lang.message(4), Prompter::Icon::Warning, Prompter::Buttons::Ok);
+        return false;
+    }
+    const LineGuard::Hold hold(m_guard);
+    if (!hold.owns())
+        return false;
+    presentReport(false);
+    return true;
+}
+
+void MonitorWindow::presentReport(bool atTrip)
+{
+    ReportInputs in;
+    in.section = InfoSection::load(m_state.langFile);
+    in.catalogueFile = m_state.catalogueFile;
+    in.decimalComma = m_state.choice.decimalComma;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const InverterReport read = inverterReport(*m_line, m_store, m_items, in);
+    QApplication::restoreOverrideCursor();
+    if (read.sectionMissing)
+        m_prompter.message(m_lang.caption(), m_lang.message(9), Prompter::Icon::Warning, Prompter::Buttons::Ok);
+    ResultReport report(atTrip ? ResultReport::Trip : ResultReport::Info);
+    report.lines = read.text(text("InfoReadFailed", "(no answer)"));
+    // Printing comes later.
+    ResultWindow window(report, m_lang, m_prompter, m_options, m_comm, m_state.userDir, false, this);
+    window.exec();
 }
 
 void MonitorWindow::stop()

@@ -57,6 +57,9 @@ public:
     // "Open" and "Save As" of monitor data files (.mon) and the CSV export.
     void openFile();
     void saveAs();
+    // "Inverter Info.": the information and item blocks read now, shown in
+    // the result window. False when the line was not free.
+    bool showInverterInfo();
     // The data as a .mon file keeps it: the chart's points back in
     // physical values, slots 0 to the last one drawn.
     Monitoring::MonitorFile fileData() const;
@@ -113,6 +116,8 @@ private:
     Monitoring::RunSetup runSetup(Monitoring::RunMode mode) const;
     bool askRecordingFile(Monitoring::RunSetup &setup);
     void applyFile(const Monitoring::MonitorFile &file);
+    // Reads the report on a line already held and shows it modally.
+    void presentReport(bool atTrip);
     void refreshFileButtons();
 
     AppState &m_state;

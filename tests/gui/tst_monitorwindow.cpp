@@ -1,5 +1,6 @@
 #include "gui/monitorwindow.h"
 #include "gui/numberedit.h"
+#include "gui/resultwindow.h"
 #include "gui/trendchart.h"
 #include "model/environmentoptions.h"
 #include "transferrig.h"
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -34,6 +36,8 @@ private Q_SLOTS:
     void triggerRunDrawsTheHistory();
     void continuousRecordingAsksForAFile();
     void saveAsAndOpen();
+    void tripShowsTheReport_data();
+    void tripShowsTheReport();
     void noItemsMakesTheWindowUnusable();
 
 private:
@@ -366,6 +370,53 @@ void TestMonitorWindow::saveAsAndOpen()
     QCOMPARE(r.env.prompter.texts().value(0), r.env.lang.message(10) + QStringLiteral("\nQRB9-2004 (V999) ")
                                                   + r.env.lang.message(87));
     QCOMPARE(w->currentSetup().channels[1].offset, QStringLiteral("0"));
+}
+
+void TestMonitorWindow::tripShowsTheReport_data()
+{
+    QTest::addColumn<bool>("dataAtTrip");
+    QTest::newRow("Display Datas at Trip") << true;
+    QTest::newRow("without") << false;
+}
+
+void TestMonitorWindow::tripShowsTheReport()
+{
+    QFETCH(bool, dataAtTrip);
+    TransferRig &r = *m_rig;
+    r.options.setShowAlarm(false);
+    r.options.setShowTrip(true);
+    r.options.setCheck(EnvironmentOptions::Check::ShowTripData, dataAtTrip);
+    QCOMPARE(r.options.active(EnvironmentOptions::Check::ShowTripData), dataAtTrip);
+    auto w = makeWindow();
+    w->show();
+    w->refreshForRun();
+    // Whatever result window comes up is read and closed.
+    QStringList shown;
+    QTimer catcher;
+    connect(&catcher, &QTimer::timeout, this, [&] {
+        if (auto *result = qobject_cast<ResultWindow *>(QApplication::activeModalWidget())) {
+            shown << result->windowTitle() + u'\n' + result->reportView()->toPlainText();
+            result->accept();
+        }
+    });
+    catcher.start(50);
+    QTimer::singleShot(600, w.get(), [&] { r.drive->setTrip(16); });
+    QTimer::singleShot(15000, w.get(), [&] { w->stop(); });
+    w->findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+    QVERIFY(w->run().tripped());
+    if (!dataAtTrip) {
+        QVERIFY(shown.isEmpty());
+        return;
+    }
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].contains(QStringLiteral("Latest trip        :OH Overheat\n")), qPrintable(shown[0]));
+    QVERIFY2(shown[0].contains(QStringLiteral("Status: ready for operation : OFF\n")), qPrintable(shown[0]));
+    // "Inverter Info." reads the same report on demand.
+    r.drive->clearTrip();
+    QVERIFY(w->showInverterInfo());
+    QCOMPARE(shown.size(), 2);
+    QVERIFY2(shown[1].contains(QStringLiteral("Inverter type      :QRA1\n")), qPrintable(shown[1]));
+    QVERIFY2(shown[1].contains(QStringLiteral("Status: ready for operation : ON\n")), qPrintable(shown[1]));
 }
 
 void TestMonitorWindow::noItemsMakesTheWindowUnusable()
