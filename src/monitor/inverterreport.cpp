@@ -61,6 +61,14 @@ InfoSection InfoSection::load(const QString &languageFile)
     return s;
 }
 
+QString InverterReport::Line::bareLabel() const
+{
+    QString l = label.trimmed();
+    while (!l.isEmpty() && (l.back() == u':' || l.back() == u'=' || l.back().isSpace()))
+        l.chop(1);
+    return l;
+}
+
 QStringList InverterReport::text(const QString &failedNote) const
 {
     QStringList out;

@@ -34,6 +34,11 @@ struct InverterReport
         QString label;       // with its separator, as shown
         QString value;
         bool failed = false; // the read failed: value "-" and why after it
+
+        // The label without its separator and the blanks before it.
+        QString bareLabel() const;
+        // A heading or an empty line: nothing was read for it.
+        bool isValue() const { return !value.isEmpty() || failed; }
     };
     QList<Line> lines;
     bool sectionMissing = false; // no "InverterInfo": Message9
