@@ -82,7 +82,7 @@ const QList<QPair<const char *, ParameterTableModel::Command>> &tableCommands()
 const QStringList kTransferCommands = {"DownLoad", "UpLoad", "PopDownLoad2", "PopUpLoad2", "PopComp"};
 const QStringList kBusyBlocked = {"ParaMakeNew", "ParaOpen", "RS232C1", "ToolsEnd", "MMItoolsSetting", "MMIMt"};
 // Commands whose windows do not exist yet stay disabled.
-const QStringList kNotYet = {"PrinterSetup", "PrintSetup", "Print", "MonInvInfo"};
+const QStringList kNotYet = {"PrinterSetup", "PrintSetup", "Print"};
 
 } // namespace
 
@@ -233,7 +233,8 @@ void MainWindow::buildMenus()
     });
 
     QMenu *mon = menu("Menu4", "Monitoring");
-    addCommand(mon, {"MonInvInfo", "Menu41", "Inverter Info.", {}, "ToolB22", "Inverter Infomation", "ToolBInvInfo"});
+    addCommand(mon, {"MonInvInfo", "Menu41", "Inverter Info.", {}, "ToolB22", "Inverter Infomation", "ToolBInvInfo",
+                     &MainWindow::showInverterInfo});
     addCommand(mon, {"MonChart", "Menu42", "Monitor", {}, "ToolB18", "Monitoring", "ToolBmon", &MainWindow::showMonitor});
     QMenu *tools = menu("Menu5", "Tools");
     addCommand(tools, {"MMItoolsSetting", "Menu51", "Environment Options", {}, "ToolB19", "Environment Options",
@@ -330,6 +331,9 @@ void MainWindow::refreshLineCommands()
     action(QStringLiteral("MonChart"))
         ->setEnabled(idle && m_makeMonitor && m_comm.infoCommandEnabled() && m_monitorUsable
                      && !m_monitorShown);
+    // The report reads the monitor items, so it needs what the monitor needs.
+    action(QStringLiteral("MonInvInfo"))
+        ->setEnabled(idle && m_makeMonitor && m_comm.infoCommandEnabled() && m_monitorUsable);
 }
 
 void MainWindow::refreshHelpCommand()
@@ -440,6 +444,31 @@ void MainWindow::showMonitor()
 {
     if (!action(QStringLiteral("MonChart"))->isEnabled())
         return;
+    makeMonitor();
+    if (!m_monitor->usable()) {
+        refreshLineCommands();
+        return;
+    }
+    m_monitorShown = true;
+    m_monitor->show();
+    m_monitor->raise();
+    m_monitor->activateWindow();
+    m_monitor->refreshForRun();
+    refreshLineCommands();
+}
+
+void MainWindow::showInverterInfo()
+{
+    if (!action(QStringLiteral("MonInvInfo"))->isEnabled())
+        return;
+    makeMonitor();
+    if (m_monitor->usable())
+        m_monitor->showInverterInfo();
+    refreshLineCommands();
+}
+
+void MainWindow::makeMonitor()
+{
     if (!m_monitor) {
         m_monitor = m_makeMonitor();
         // A run keeps this window and the table out of the way.
@@ -461,16 +490,6 @@ void MainWindow::showMonitor()
         });
         m_monitorUsable = m_monitor->usable();
     }
-    if (!m_monitor->usable()) {
-        refreshLineCommands();
-        return;
-    }
-    m_monitorShown = true;
-    m_monitor->show();
-    m_monitor->raise();
-    m_monitor->activateWindow();
-    m_monitor->refreshForRun();
-    refreshLineCommands();
 }
 
 void MainWindow::importTable()

@@ -93,6 +93,7 @@ public:
     void showKeypad();
     void showParameterTable();
     void showMonitor();
+    void showInverterInfo();
     void showHelpContents();
     void showParameterHelp();
     // The drive check of a fresh start or New: when the selected port opens,
@@ -109,6 +110,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void makeMonitor();
     struct CommandDef;
     QAction *addCommand(QMenu *menu, const CommandDef &command);
     void buildMenus();

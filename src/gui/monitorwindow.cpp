@@ -3,12 +3,16 @@
 #include "base/appstate.h"
 #include "base/language.h"
 #include "base/prompter.h"
+#include "base/textcodec.h"
 #include "comm/commsetup.h"
 #include "comm/lineguard.h"
 #include "gui/numberedit.h"
+#include "gui/resultwindow.h"
 #include "gui/trendchart.h"
 #include "model/environmentoptions.h"
 #include "model/parameterstore.h"
+#include "monitor/inverterreport.h"
+#include "transfer/resultreport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -48,6 +52,12 @@ struct MonitorWindow::Row
 
 namespace {
 const QString Mon = QStringLiteral("Monitor");
+
+// The first pairs of a "text|pattern|text|pattern" dialog filter.
+QString firstFilters(const QString &filter, int pairs)
+{
+    return filter.split(u'|').mid(0, 2 * pairs).join(u'|');
+}
 
 QColor storedColour(unsigned stored)
 {
@@ -119,7 +129,8 @@ MonitorWindow::MonitorWindow(AppState &state, Language &language, Prompter &prom
     m_repaint->setInterval(100);
     connect(m_repaint, &QTimer::timeout, this, &MonitorWindow::refreshChart);
 
-    setWindowTitle(text("Form", "Monitoring"));
+    m_baseCaption = text("Form", "Monitoring");
+    setWindowTitle(m_baseCaption);
     // Below the main window, as wide as it.
     if (parent) {
         const QRect main = parent->frameGeometry();
@@ -221,24 +232,23 @@ void MonitorWindow::buildDisplayTab(QWidget *tab)
     run->addStretch(1);
     const char *buttons[][2] = {{"Button1", "Start"}, {"Button2", "Stop"}, {"Button3", "Open"},
                                 {"Button4", "Save As"}, {"Button5", "Print"}};
-    for (const auto &b : buttons) {
-        auto *button = new QPushButton(text(b[0], b[1]));
-        button->setObjectName(QLatin1String(b[0]));
+    QPushButton **targets[] = {&m_startButton, &m_stopButton, &m_openButton, &m_saveButton, &m_printButton};
+    for (size_t i = 0; i < std::size(buttons); ++i) {
+        auto *button = new QPushButton(text(buttons[i][0], buttons[i][1]));
+        button->setObjectName(QLatin1String(buttons[i][0]));
         run->addWidget(button);
-        if (!m_startButton)
-            m_startButton = button;
-        else if (!m_stopButton)
-            m_stopButton = button;
-        else
-            m_fileButtons << button;
+        *targets[i] = button;
     }
-    for (QPushButton *b : std::as_const(m_fileButtons))
-        b->setEnabled(false);
+    m_printButton->setEnabled(false);
+    m_saveButton->setEnabled(false);
+    m_openButton->setEnabled(!m_options.continuousMonitoring());
     m_stopButton->setEnabled(false);
     outer->addLayout(run);
 
     connect(m_startButton, &QPushButton::clicked, this, &MonitorWindow::start);
     connect(m_stopButton, &QPushButton::clicked, this, &MonitorWindow::stop);
+    connect(m_openButton, &QPushButton::clicked, this, &MonitorWindow::openFile);
+    connect(m_saveButton, &QPushButton::clicked, this, &MonitorWindow::saveAs);
     connect(m_maxEdit, &NumberEdit::editingFinished, this, [this] {
         int pos = m_chart->maximum();
         if (checkEntry(m_maxEdit, Monitoring::checkMaximum(m_maxEdit->text()), &pos)) {
@@ -720,6 +730,7 @@ void MonitorWindow::refreshForRun()
     measureReadTime();
     refreshBases();
     channelCheck();
+    refreshFileButtons();
     const bool allowed = runStopAllowed();
     m_invRun->setEnabled(allowed);
     m_invStop->setEnabled(allowed);
@@ -832,6 +843,15 @@ void MonitorWindow::setControlsEnabled(bool enabled)
     }
     m_stopButton->setEnabled(!enabled);
     channelCheck();
+    refreshFileButtons();
+}
+
+void MonitorWindow::refreshFileButtons()
+{
+    // In continuous mode only pictures could be saved, and they come later.
+    const bool continuous = m_options.continuousMonitoring();
+    m_openButton->setEnabled(!m_running && !continuous);
+    m_saveButton->setEnabled(!m_running && !continuous && !m_sampleTimes.isEmpty());
 }
 
 void MonitorWindow::start()
@@ -862,6 +882,7 @@ void MonitorWindow::start()
     m_runTimeBaseS = mode == RunMode::Continuous ? m_continuous.timeBaseS : m_timeBaseMs / 1000.0;
     const QString base = mode == RunMode::Continuous ? QString::number(m_continuous.timeBaseS)
                                                      : QString::number(m_runTimeBaseS, 'f', 1);
+    m_shownTimeBase = base;
     m_chart->timeLabel()->setText(base + QStringLiteral(" ") + text("Label23", "(s/div)"));
     m_chart->errorLabel()->hide();
     m_chart->alarmLabel()->clear();
@@ -873,6 +894,7 @@ void MonitorWindow::start()
     m_repaint->start();
     const bool ok = m_run->run(setup);
     m_repaint->stop();
+    m_sampleTimes = m_run->sampleTimes().mid(0, m_run->lastSlot() + 1);
     m_running = false;
     m_state.running = false;
     refreshChart();
@@ -885,6 +907,41 @@ void MonitorWindow::start()
     Q_EMIT runningChanged(false);
     if (!ok)
         m_prompter.message(m_lang.caption(), setup.csvPath, Prompter::Icon::Error, Prompter::Buttons::Ok);
+    if (m_run->tripped() && m_options.active(EnvironmentOptions::Check::ShowTripData))
+        presentReport(true);
+}
+
+bool MonitorWindow::showInverterInfo()
+{
+    if (m_running || !usable())
+        return false;
+    if (!m_comm.checkConnection()) {
+        m_prompter.message(m_lang.caption(), m_lang.message(4), Prompter::Icon::Warning, Prompter::Buttons::Ok);
+        return false;
+    }
+    const LineGuard::Hold hold(m_guard);
+    if (!hold.owns())
+        return false;
+    presentReport(false);
+    return true;
+}
+
+void MonitorWindow::presentReport(bool atTrip)
+{
+    ReportInputs in;
+    in.section = InfoSection::load(m_state.langFile);
+    in.catalogueFile = m_state.catalogueFile;
+    in.decimalComma = m_state.choice.decimalComma;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const InverterReport read = inverterReport(*m_line, m_store, m_items, in);
+    QApplication::restoreOverrideCursor();
+    if (read.sectionMissing)
+        m_prompter.message(m_lang.caption(), m_lang.message(9), Prompter::Icon::Warning, Prompter::Buttons::Ok);
+    ResultReport report(atTrip ? ResultReport::Trip : ResultReport::Info);
+    report.lines = read.text(text("InfoReadFailed", "(no answer)"));
+    // Printing comes later.
+    ResultWindow window(report, m_lang, m_prompter, m_options, m_comm, m_state.userDir, false, this);
+    window.exec();
 }
 
 void MonitorWindow::stop()
@@ -983,4 +1040,214 @@ bool MonitorWindow::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+MonitorFile MonitorWindow::fileData() const
+{
+    MonitorFile f;
+    f.type = m_state.choice.typeName;
+    f.form = m_state.choice.formName;
+    f.cpu = m_state.choice.cpuCode;
+    // The ticks, which Open gives back, whether or not the drive lets them act.
+    f.alarm = m_options.check(EnvironmentOptions::Check::ShowAlarm);
+    f.trip = m_options.check(EnvironmentOptions::Check::ShowTrip);
+    f.tripData = m_options.check(EnvironmentOptions::Check::ShowTripData);
+    f.max = m_maxEdit->text();
+    f.timeBase = m_shownTimeBase;
+    f.triggerChannel = m_triggerChannel;
+    f.slope = m_slope->currentIndex();
+    f.level = m_levelEdit->text();
+    f.delay = m_delayEdit->text();
+    f.trigger = m_trigger->isChecked();
+    f.errors = m_errorCount->text();
+    f.times = m_sampleTimes;
+    for (int ch = 0; ch < ChannelCount; ++ch) {
+        const Row &r = *m_rows[size_t(ch)];
+        MonitorFile::Channel &c = f.channels[size_t(ch)];
+        c.item = r.item->currentIndex();
+        c.multiTenths = r.multiPos;
+        c.offset = QString::number(r.offsetPos);
+        c.use = r.use->isChecked();
+        QList<double> &values = f.values[size_t(ch)];
+        for (int j = 0; j < f.times.size(); ++j) {
+            const bool drawn = channelOn(ch) && j < m_chart->pointCount(ch);
+            values << (drawn ? (m_chart->point(ch, j).y() - r.offsetPos) / (r.multiPos * 0.1) : 0.0);
+        }
+    }
+    return f;
+}
+
+void MonitorWindow::saveAs()
+{
+    if (m_running || m_sampleTimes.isEmpty() || m_options.continuousMonitoring())
+        return;
+    Prompter::FileRequest request;
+    request.directory = m_state.monDir;
+    request.fileName = m_state.monFileName;
+    // The pictures come later: only .mon and .csv are offered.
+    request.filter = firstFilters(
+        text("SaveFile1", "Monitor Datas(*.mon)|*.mon|Monitor Datas(*.csv)|*.csv|Monitor Picture(*.bmp)|*.bmp|"
+                          "Monitor Picture(*.jpg)|*.jpg"),
+        2);
+    request.filterIndex = m_state.monFileName.right(4).toUpper() == QLatin1String(".CSV") ? 1 : 0;
+    const Prompter::FileAnswer answer = m_prompter.saveFile(request);
+    if (answer.path.isEmpty())
+        return;
+    QString path = answer.path;
+    const QString ext = path.right(4).toUpper();
+    if (ext != QLatin1String(".MON") && ext != QLatin1String(".CSV"))
+        path += answer.filterIndex == 1 ? QStringLiteral(".csv") : QStringLiteral(".mon");
+    m_state.monDir = QFileInfo(path).absolutePath();
+    m_state.monFileName = QFileInfo(path).fileName();
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const MonitorFile saved = fileData();
+    QString error;
+    bool ok = false;
+    const bool csv = path.right(4).toUpper() == QLatin1String(".CSV");
+    if (csv) {
+        MonitorCsvCaptions captions;
+        const QString printMon = QStringLiteral("PrintMon");
+        captions.items = m_lang.text(printMon, QStringLiteral("Label3"), captions.items);
+        captions.multi = m_lang.text(printMon, QStringLiteral("Label4"), captions.multi);
+        captions.offset = m_lang.text(printMon, QStringLiteral("Label5"), captions.offset);
+        captions.time = m_lang.message(56);
+        captions.errors = m_lang.message(85);
+        QStringList names;
+        for (int ch = 0; ch < ChannelCount; ++ch)
+            names << m_rows[size_t(ch)]->item->currentText();
+        const QStringList lines = monitorCsvLines(saved, names, captions, m_state.choice.decimalComma);
+        ok = writeWholeFile(path, (lines.join(u'\n') + u'\n').toUtf8(), &error);
+    } else {
+        ok = saved.write(path, &error);
+    }
+    QApplication::restoreOverrideCursor();
+    if (!ok) {
+        m_prompter.message(m_lang.caption(), path + u'\n' + error, Prompter::Icon::Error, Prompter::Buttons::Ok);
+        return;
+    }
+    if (!csv)
+        setWindowTitle(m_baseCaption + u' ' + m_lang.message(2) + m_state.monFileName);
+}
+
+void MonitorWindow::openFile()
+{
+    if (m_running || m_options.continuousMonitoring() || !usable())
+        return;
+    Prompter::FileRequest request;
+    request.directory = m_state.monDir;
+    request.fileName = m_state.monFileName;
+    request.filter = text("OpenFile1", "Monitor Datas(*.mon)|*.mon");
+    const Prompter::FileAnswer answer = m_prompter.openFile(request);
+    if (answer.path.isEmpty())
+        return;
+    m_state.monDir = QFileInfo(answer.path).absolutePath();
+    m_state.monFileName = QFileInfo(answer.path).fileName();
+
+    MonitorFile f;
+    QString error;
+    if (!MonitorFile::read(answer.path, &f, &error)) {
+        m_prompter.message(m_lang.caption(), answer.path + u'\n' + error, Prompter::Icon::Error,
+                           Prompter::Buttons::Ok);
+        return;
+    }
+    const QString inverter = f.type + f.form;
+    switch (f.match(m_state.choice.typeName, m_state.choice.cpuCode)) {
+    case MonitorFile::Match::OtherType:
+        m_prompter.message(m_lang.caption(),
+                           m_lang.message(10) + u'\n' + inverter
+                               + (f.older ? QStringLiteral(" ") : QStringLiteral(" (") + f.cpu + QStringLiteral(") "))
+                               + m_lang.message(87),
+                           Prompter::Icon::Warning, Prompter::Buttons::Ok);
+        return;
+    case MonitorFile::Match::OtherCpu:
+        if (m_prompter.message(m_lang.caption(),
+                               m_lang.message(15) + QStringLiteral("\n* ") + inverter + QStringLiteral(" (") + f.cpu
+                                   + QStringLiteral(") ") + m_lang.message(88),
+                               Prompter::Icon::Warning, Prompter::Buttons::OkCancel)
+            != Prompter::Answer::Ok)
+            return;
+        break;
+    case MonitorFile::Match::Same:
+        break;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    applyFile(f);
+    QApplication::restoreOverrideCursor();
+    setWindowTitle(m_baseCaption + u' ' + m_lang.message(2) + m_state.monFileName + QStringLiteral(" (") + inverter
+                   + u')');
+}
+
+void MonitorWindow::applyFile(const MonitorFile &f)
+{
+    if (!f.older) {
+        m_options.setCheck(EnvironmentOptions::Check::ShowAlarm, f.alarm);
+        m_options.setCheck(EnvironmentOptions::Check::ShowTrip, f.trip);
+        m_options.setCheck(EnvironmentOptions::Check::ShowTripData, f.tripData);
+    }
+    int max = 100;
+    m_maxEdit->showValue(m_maxEdit->value(), f.max);
+    checkEntry(m_maxEdit, Monitoring::checkMaximum(f.max), &max, true);
+    m_chart->setMaximum(max);
+    if (!f.older) {
+        m_triggerChannel = f.triggerChannel;
+        m_slope->setCurrentIndex(f.slope);
+        m_levelEdit->showValue(m_levelEdit->value(), f.level);
+        checkEntry(m_levelEdit, Monitoring::checkLevel(f.level), &m_level, true);
+        m_delayEdit->showValue(m_delayEdit->value(), f.delay);
+        checkEntry(m_delayEdit, Monitoring::checkDelay(f.delay), &m_delay, true);
+        m_trigger->setChecked(f.trigger);
+    }
+    for (int ch = 0; ch < ChannelCount; ++ch) {
+        Row &r = *m_rows[size_t(ch)];
+        const MonitorFile::Channel &c = f.channels[size_t(ch)];
+        {
+            const QSignalBlocker block(r.item);
+            r.item->setCurrentIndex(qBound(0, c.item, int(r.item->count()) - 1));
+        }
+        bindChannel(ch);
+        const int tenths = qBound(1, c.multiTenths, 100);
+        r.multi->showValue(tenths, QString::number(tenths / 10.0));
+        checkMultiplier(ch, true);
+        r.offset->showValue(r.offset->value(), c.offset);
+        checkOffset(ch, true);
+        const QSignalBlocker block(r.use);
+        r.use->setChecked(c.use);
+    }
+    channelCheck();
+    refreshTriggerDisplay();
+
+    // Older files keep the time base as an up-down position only, which
+    // says nothing about seconds: nothing is shown for them.
+    m_shownTimeBase = f.older ? QString() : f.timeBase;
+    m_chart->timeLabel()->setText(f.older ? QString()
+                                          : f.timeBase + QStringLiteral(" ") + text("Label23", "(s/div)"));
+    const int errors = f.older ? 0 : f.errors.toInt();
+    m_errorCount->setText(QString::number(errors));
+    m_chart->errorLabel()->setText(QStringLiteral("Err.: %1").arg(errors));
+    m_chart->errorLabel()->adjustSize();
+    m_chart->errorLabel()->setVisible(errors >= 1);
+    m_chart->alarmLabel()->clear();
+    m_chart->tripLabel()->clear();
+
+    m_chart->clear();
+    for (int ch = 0; ch < ChannelCount; ++ch) {
+        Row &r = *m_rows[size_t(ch)];
+        r.value->setText(QStringLiteral("0"));
+        if (!channelOn(ch))
+            continue;
+        QList<QPointF> points;
+        const QList<double> &values = f.values[size_t(ch)];
+        points.reserve(values.size());
+        for (int w = 0; w < values.size(); ++w)
+            points << QPointF(w, values.at(w) * (r.multiPos * 0.1) + r.offsetPos);
+        m_chart->setPoints(ch, points);
+    }
+    m_sampleTimes = f.times;
+    m_chart->setWindow(0, 100);
+    m_chart->range().min = 0;
+    m_chart->applyRange();
+    m_chart->replotNow();
+    m_zoomEdit->showValue(100, QStringLiteral("100"));
+    refreshFileButtons();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "monitor/monitorfile.h"
 #include "monitor/monitorrun.h"
 #include "monitor/monitorsetup.h"
 #include "monitor/sampling.h"
@@ -53,6 +54,15 @@ public:
     void start();
     void stop();
     void driveCommand(bool run);
+    // "Open" and "Save As" of monitor data files (.mon) and the CSV export.
+    void openFile();
+    void saveAs();
+    // "Inverter Info.": the information and item blocks read now, shown in
+    // the result window. False when the line was not free.
+    bool showInverterInfo();
+    // The data as a .mon file keeps it: the chart's points back in
+    // physical values, slots 0 to the last one drawn.
+    Monitoring::MonitorFile fileData() const;
 
     Monitoring::MonitorRun &run() { return *m_run; }
     TrendChart *chart() const { return m_chart; }
@@ -105,6 +115,10 @@ private:
     bool runStopAllowed() const;
     Monitoring::RunSetup runSetup(Monitoring::RunMode mode) const;
     bool askRecordingFile(Monitoring::RunSetup &setup);
+    void applyFile(const Monitoring::MonitorFile &file);
+    // Reads the report on a line already held and shows it modally.
+    void presentReport(bool atTrip);
+    void refreshFileButtons();
 
     AppState &m_state;
     Language &m_lang;
@@ -134,7 +148,9 @@ private:
     QLabel *m_errorCount = nullptr;
     QPushButton *m_startButton = nullptr;
     QPushButton *m_stopButton = nullptr;
-    QList<QPushButton *> m_fileButtons; // Open, Save As, Print: the monitor files come later
+    QPushButton *m_openButton = nullptr;
+    QPushButton *m_saveButton = nullptr;
+    QPushButton *m_printButton = nullptr; // printing comes later
     NumberEdit *m_levelEdit = nullptr;
     NumberEdit *m_delayEdit = nullptr;
     QComboBox *m_slope = nullptr;
@@ -158,4 +174,7 @@ private:
     double m_rateV = 0;
     quint64 m_drawn = 0;
     Monitoring::ContinuousFigures m_continuous;
+    QList<qint64> m_sampleTimes; // of the last run or the file opened
+    QString m_shownTimeBase;     // seconds per division of the data shown
+    QString m_baseCaption;
 };

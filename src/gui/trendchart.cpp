@@ -164,6 +164,11 @@ QPointF TrendChart::point(int channel, int index) const
     return QPointF(it->key, it->value);
 }
 
+int TrendChart::pointCount(int channel) const
+{
+    return m_graphs[channel]->dataCount();
+}
+
 void TrendChart::setMaximum(int maximum)
 {
     m_maximum = maximum;

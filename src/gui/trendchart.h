@@ -35,6 +35,7 @@ public:
     // offset arrows act on what is drawn).
     void rescale(int channel, double factor, double add);
     QPointF point(int channel, int index) const;
+    int pointCount(int channel) const;
     void setMaximum(int maximum);
     int maximum() const { return m_maximum; }
     // Keeps the newest point in view (ring: samples kept before a trigger).

@@ -3,6 +3,7 @@
 #include "gui/optionsdialog.h"
 #include "gui/keypadwindow.h"
 #include "gui/mainwindow.h"
+#include "gui/resultwindow.h"
 #include "gui/monitorwindow.h"
 #include "base/clock.h"
 #include "comm/commsetup.h"
@@ -23,6 +24,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QSignalSpy>
 #include <QTableView>
@@ -498,9 +500,12 @@ void TestMainWindow::monitorCommand()
                                  &main);
     });
     QAction *monitor = main.action(QStringLiteral("MonChart"));
+    QAction *info = main.action(QStringLiteral("MonInvInfo"));
     QVERIFY(!monitor->isEnabled()); // no connection checked yet
+    QVERIFY(!info->isEnabled());
     QVERIFY(r.comm->checkConnection());
     QVERIFY(monitor->isEnabled());
+    QVERIFY(info->isEnabled());
     main.show();
     monitor->trigger();
     MonitorWindow *w = main.monitorWindow();
@@ -531,6 +536,21 @@ void TestMainWindow::monitorCommand()
     QVERIFY(w->close());
     QVERIFY(monitor->isEnabled());
     QCOMPARE(env.prompter.texts(), QStringList());
+
+    // "Inverter Info." shows the report in the result window, the monitor window closed or not.
+    QString report;
+    QTimer catcher;
+    connect(&catcher, &QTimer::timeout, this, [&report] {
+        if (auto *result = qobject_cast<ResultWindow *>(QApplication::activeModalWidget())) {
+            report = result->reportView()->toPlainText();
+            result->accept();
+        }
+    });
+    catcher.start(50);
+    info->trigger();
+    QVERIFY2(report.startsWith(QStringLiteral("* Inverter Data at Trip\n* Inverter Information\nInverter type      :QRA1\n")),
+             qPrintable(report));
+    QVERIFY(!r.guard.busy());
 }
 
 QTEST_MAIN(TestMainWindow)

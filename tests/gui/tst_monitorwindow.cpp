@@ -1,6 +1,8 @@
 #include "gui/monitorwindow.h"
 #include "gui/numberedit.h"
+#include "gui/resultwindow.h"
 #include "gui/trendchart.h"
+#include "model/environmentoptions.h"
 #include "transferrig.h"
 
 #include <QApplication>
@@ -9,6 +11,7 @@
 #include <QLabel>
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -32,6 +35,9 @@ private Q_SLOTS:
     void sweepDrawsTheDrive();
     void triggerRunDrawsTheHistory();
     void continuousRecordingAsksForAFile();
+    void saveAsAndOpen();
+    void tripShowsTheReport_data();
+    void tripShowsTheReport();
     void noItemsMakesTheWindowUnusable();
 
 private:
@@ -279,6 +285,138 @@ void TestMonitorWindow::continuousRecordingAsksForAFile()
     QCOMPARE(lines[0], QStringLiteral("QRA1-2004"));
     QVERIFY(lines[3].startsWith(r.env.lang.message(56) + QStringLiteral(",Output frequency,")));
     QCOMPARE(r.env.state.monDir, r.tmp.path());
+}
+
+void TestMonitorWindow::saveAsAndOpen()
+{
+    TransferRig &r = *m_rig;
+    MonitorSetup s = MonitorSetup::defaults();
+    for (ChannelSettings &c : s.channels)
+        c.use = false;
+    s.channels[0] = {true, 0, false, "1", "0", 255};
+    s.channels[1] = {true, 2, false, "2.5", "20", 16711680};
+    s.channels[2] = {false, 4, false, "1", "0", 32768};
+    r.options.setCheck(EnvironmentOptions::Check::ShowTripData, true);
+    auto w = runningDrive(s);
+    auto *open = w->findChild<QPushButton *>(QStringLiteral("Button3"));
+    auto *saveAs = w->findChild<QPushButton *>(QStringLiteral("Button4"));
+    QVERIFY(open->isEnabled());
+    QVERIFY(!saveAs->isEnabled()); // nothing to save yet
+    QTimer::singleShot(2000, w.get(), [&] { w->stop(); });
+    w->findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+    w->driveCommand(false);
+    QVERIFY(saveAs->isEnabled());
+    const int slots = w->run().lastSlot() + 1;
+    QVERIFY(slots > 3);
+
+    // No extension: the filter's is appended; ".Mon" is kept whatever its case.
+    r.env.prompter.queueFile(r.tmp.filePath(QStringLiteral("sweep")), 1);
+    saveAs->click();
+    r.env.prompter.queueFile(r.tmp.filePath(QStringLiteral("sweep.Mon")), 1);
+    saveAs->click();
+    QVERIFY(QFile::exists(r.tmp.filePath(QStringLiteral("sweep.csv"))));
+    QFile mon(r.tmp.filePath(QStringLiteral("sweep.Mon")));
+    QVERIFY(mon.open(QIODevice::ReadOnly));
+    QCOMPARE(mon.readAll().count('\n'), 19 + slots);
+    QVERIFY(w->windowTitle().endsWith(r.env.lang.message(2) + QStringLiteral("sweep.Mon")));
+    const double drawn = w->chart()->point(1, 2).y();
+
+    // Another setup and other display options, then Open brings the file's back.
+    r.options.setCheck(EnvironmentOptions::Check::ShowTripData, false);
+    MonitorSetup other = MonitorSetup::defaults();
+    w->applySetup(other);
+    w->chart()->clear();
+    r.env.prompter.queueFile(mon.fileName());
+    open->click();
+    const MonitorSetup back = w->currentSetup();
+    QVERIFY(back.channels[0].use && back.channels[1].use && !back.channels[2].use && !back.channels[3].use);
+    QCOMPARE(back.channels[1].item, 2);
+    QCOMPARE(back.channels[1].multi, QStringLiteral("2.5"));
+    QCOMPARE(back.channels[1].offset, QStringLiteral("20"));
+    QCOMPARE(back.channels[2].item, 4);
+    QCOMPARE(w->chart()->pointCount(1), slots);
+    QCOMPARE(w->chart()->pointCount(2), 0); // off: its zeros are not drawn
+    QVERIFY(qAbs(w->chart()->point(1, 2).y() - drawn) < 1e-5);
+    QVERIFY(r.options.check(EnvironmentOptions::Check::ShowTripData));
+    QVERIFY(!r.options.check(EnvironmentOptions::Check::ShowAlarm));
+    QVERIFY(w->windowTitle().endsWith(QStringLiteral("sweep.Mon (QRA1-2004)")));
+
+    // Another CPU version opens only after OK; another type never.
+    MonitorFile file;
+    QString error;
+    QVERIFY(MonitorFile::read(mon.fileName(), &file, &error));
+    file.cpu = QStringLiteral("V999");
+    file.alarm = true;
+    const QString otherCpu = r.tmp.filePath(QStringLiteral("cpu.mon"));
+    QVERIFY(file.write(otherCpu));
+    r.env.prompter.clear();
+    r.env.prompter.queueFile(otherCpu);
+    r.env.prompter.queueAnswer(Prompter::Answer::Cancel);
+    open->click();
+    QVERIFY(r.env.prompter.texts().value(0).startsWith(r.env.lang.message(15)));
+    QVERIFY(!r.options.check(EnvironmentOptions::Check::ShowAlarm));
+    r.env.prompter.queueFile(otherCpu);
+    r.env.prompter.queueAnswer(Prompter::Answer::Ok);
+    open->click();
+    QVERIFY(r.options.check(EnvironmentOptions::Check::ShowAlarm));
+
+    file.type = QStringLiteral("QRB9");
+    const QString otherType = r.tmp.filePath(QStringLiteral("type.mon"));
+    QVERIFY(file.write(otherType));
+    w->applySetup(other);
+    r.env.prompter.clear();
+    r.env.prompter.queueFile(otherType);
+    open->click();
+    QCOMPARE(r.env.prompter.texts().value(0), r.env.lang.message(10) + QStringLiteral("\nQRB9-2004 (V999) ")
+                                                  + r.env.lang.message(87));
+    QCOMPARE(w->currentSetup().channels[1].offset, QStringLiteral("0"));
+}
+
+void TestMonitorWindow::tripShowsTheReport_data()
+{
+    QTest::addColumn<bool>("dataAtTrip");
+    QTest::newRow("Display Datas at Trip") << true;
+    QTest::newRow("without") << false;
+}
+
+void TestMonitorWindow::tripShowsTheReport()
+{
+    QFETCH(bool, dataAtTrip);
+    TransferRig &r = *m_rig;
+    r.options.setShowAlarm(false);
+    r.options.setShowTrip(true);
+    r.options.setCheck(EnvironmentOptions::Check::ShowTripData, dataAtTrip);
+    QCOMPARE(r.options.active(EnvironmentOptions::Check::ShowTripData), dataAtTrip);
+    auto w = makeWindow();
+    w->show();
+    w->refreshForRun();
+    // Whatever result window comes up is read and closed.
+    QStringList shown;
+    QTimer catcher;
+    connect(&catcher, &QTimer::timeout, this, [&] {
+        if (auto *result = qobject_cast<ResultWindow *>(QApplication::activeModalWidget())) {
+            shown << result->windowTitle() + u'\n' + result->reportView()->toPlainText();
+            result->accept();
+        }
+    });
+    catcher.start(50);
+    QTimer::singleShot(600, w.get(), [&] { r.drive->setTrip(16); });
+    QTimer::singleShot(15000, w.get(), [&] { w->stop(); });
+    w->findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+    QVERIFY(w->run().tripped());
+    if (!dataAtTrip) {
+        QVERIFY(shown.isEmpty());
+        return;
+    }
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].contains(QStringLiteral("Latest trip        :OH Overheat\n")), qPrintable(shown[0]));
+    QVERIFY2(shown[0].contains(QStringLiteral("Status: ready for operation : OFF\n")), qPrintable(shown[0]));
+    // "Inverter Info." reads the same report on demand.
+    r.drive->clearTrip();
+    QVERIFY(w->showInverterInfo());
+    QCOMPARE(shown.size(), 2);
+    QVERIFY2(shown[1].contains(QStringLiteral("Inverter type      :QRA1\n")), qPrintable(shown[1]));
+    QVERIFY2(shown[1].contains(QStringLiteral("Status: ready for operation : ON\n")), qPrintable(shown[1]));
 }
 
 void TestMonitorWindow::noItemsMakesTheWindowUnusable()

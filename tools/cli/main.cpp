@@ -1,6 +1,7 @@
 // dxk740r-cli: the work of DXK740R without a screen, for scripts.
 #include "clisession.h"
 #include "cmdconvert.h"
+#include "monitorcmds.h"
 #include "transfercmds.h"
 
 #include "comm/driveprobe.h"
@@ -213,7 +214,9 @@ int main(int argc, char **argv)
         "  compare FILE.dxk         compare a parameter file with the drive, print the report\n"
         "  convert IN OUT           a .dxk or .cfg file of the chosen inverter into .dxk, .cfg\n"
         "                           or .csv (the table as shown); questions of opening are\n"
-        "                           answered by --other-form, --other-cpu, --skip-unknown\n\n"
+        "                           answered by --other-form, --other-cpu, --skip-unknown\n"
+        "  info                     the inverter information and every monitor item, one\n"
+        "                           LABEL=VALUE line each (\"-\" where there is no value)\n\n"
         "Options not given follow the \"Options\" of the settings file. Failed rows are\n"
         "listed on stderr.\n\n"
         "Exit status: 0 done, 1 compare found differences, 2 communication error (or no\n"
@@ -227,7 +230,7 @@ int main(int argc, char **argv)
     addConvertOptions(parser);
     parser.addOption({QStringLiteral("verbose"), QStringLiteral("Log the line traffic in hexadecimal on stderr.")});
     parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("read, write, probe, identify, import, export, compare, convert"));
+                                 QStringLiteral("read, write, probe, identify, import, export, compare, convert, info"));
     // "-1" is a value, not an option (no option starts with a digit): it
     // passes the parser in disguise.
     const QChar minus(0x2212);
@@ -268,10 +271,11 @@ int main(int argc, char **argv)
         {QStringLiteral("export"), cmdExport},
         {QStringLiteral("compare"), cmdCompare},
         {QStringLiteral("convert"), cmdConvert},
+        {QStringLiteral("info"), cmdInfo},
     };
     if (args.isEmpty() || commands.find(args.first()) == commands.end()) {
         printError(QStringLiteral(
-            "usage: dxk740r-cli [options] read|write|probe|identify|import|export|compare|convert ...  (--help for more)"));
+            "usage: dxk740r-cli [options] read|write|probe|identify|import|export|compare|convert|info ...  (--help for more)"));
         return CliBadInput;
     }
     const QString name = args.takeFirst();
