@@ -7,6 +7,7 @@
 #include "gui/keypadwindow.h"
 #include "table/parametertablemodel.h"
 #include "gui/parametertablewindow.h"
+#include "gui/printpreviewwindow.h"
 #include "model/environmentoptions.h"
 #include "files/filecommands.h"
 #include "base/language.h"
@@ -81,8 +82,9 @@ const QList<QPair<const char *, ParameterTableModel::Command>> &tableCommands()
 // The commands that use the line, and those a run must not interrupt.
 const QStringList kTransferCommands = {"DownLoad", "UpLoad", "PopDownLoad2", "PopUpLoad2", "PopComp"};
 const QStringList kBusyBlocked = {"ParaMakeNew", "ParaOpen", "RS232C1", "ToolsEnd", "MMItoolsSetting", "MMIMt"};
-// Commands whose windows do not exist yet stay disabled.
-const QStringList kNotYet = {"PrinterSetup", "PrintSetup", "Print", "MonInvInfo"};
+// Commands whose windows do not exist yet stay disabled. Print stays
+// enabled with no printer installed: PDF output is always possible.
+const QStringList kNotYet = {"PrinterSetup", "PrintSetup", "MonInvInfo"};
 
 } // namespace
 
@@ -422,6 +424,16 @@ void MainWindow::setKeypadWindow(KeypadWindow *keypad)
 {
     m_keypad = keypad;
     refreshLineCommands();
+}
+
+void MainWindow::setPrintPreview(PrintPreviewWindow *preview)
+{
+    m_preview = preview;
+    connect(preview, &QDialog::finished, this, [this] { action(QStringLiteral("Print"))->setEnabled(true); });
+    connect(action(QStringLiteral("Print")), &QAction::triggered, this, [this] {
+        action(QStringLiteral("Print"))->setEnabled(false);
+        m_preview->showReport();
+    });
 }
 
 void MainWindow::showKeypad()

@@ -22,6 +22,7 @@ class ParameterTableWindow;
 class TransferCommands;
 class CommSetupDialog;
 class KeypadWindow;
+class PrintPreviewWindow;
 class MonitorWindow;
 class HelpWindow;
 class QAction;
@@ -62,6 +63,9 @@ public:
 
     // The key pad, shown modally by its command while the drive answers.
     void setKeypadWindow(KeypadWindow *keypad);
+
+    // "Preview and Print"; the print commands rest while it is open.
+    void setPrintPreview(PrintPreviewWindow *preview);
 
     // The monitor window is built the first time it is asked for.
     void setMonitorFactory(std::function<MonitorWindow *()> make);
@@ -139,6 +143,7 @@ private:
     MaintenanceDialog *m_maintenanceDialog = nullptr;
     MaintenanceAccess *m_maintenance = nullptr;
     KeypadWindow *m_keypad = nullptr;
+    PrintPreviewWindow *m_preview = nullptr;
     std::function<MonitorWindow *()> m_makeMonitor;
     MonitorWindow *m_monitor = nullptr;
     bool m_monitorUsable = true;

@@ -10,6 +10,7 @@
 #include "gui/commsetupdialog.h"
 #include "table/parametertablemodel.h"
 #include "gui/parametertablewindow.h"
+#include "gui/printpreviewwindow.h"
 #include "model/valueconversion.h"
 #include "files/filecommands.h"
 #include "loadenv.h"
@@ -114,6 +115,7 @@ private Q_SLOTS:
     void selectedTransfersFromTheKeyboard();
     void keypadCommand();
     void monitorCommand();
+    void printCommand();
 };
 
 void TestMainWindow::captionAndBar()
@@ -481,6 +483,24 @@ void TestMainWindow::keypadCommand()
     });
     keypad->trigger();
     QVERIFY(!window.isVisible());
+}
+
+void TestMainWindow::printCommand()
+{
+    MainFixture f;
+    QVERIFY(f.start());
+    // No printer is needed: PDF output is always possible.
+    QAction *print = f.main->action(QStringLiteral("Print"));
+    QVERIFY(print->isEnabled());
+    auto *preview = new PrintPreviewWindow(f.env.state, f.env.lang, f.env.prompter, f.env.store, *f.conversion,
+                                           *f.table, f.main.get());
+    f.main->setPrintPreview(preview);
+    print->trigger();
+    QVERIFY(preview->isVisible());
+    QVERIFY(preview->pageCount() >= 1);
+    QVERIFY(!print->isEnabled());
+    QVERIFY(preview->close());
+    QVERIFY(print->isEnabled());
 }
 
 void TestMainWindow::monitorCommand()

@@ -9,8 +9,6 @@
 
 #include <QGuiApplication>
 #include <QPdfWriter>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 
 namespace {
@@ -23,15 +21,6 @@ const QStringList kLines = {
     QStringLiteral("0004,0,255,Bit pattern,F04,,2,0,0,65535,0,0,,,,0,0"),
     QStringLiteral("0005,0,7,Hidden one,F05,,2,0,0,100,0,0,,,,0,1"),
 };
-
-QString pdfText(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 // pdftotext keeps the line order but not always the spaces within a line.
 QString compact(const QString &text)
@@ -178,7 +167,7 @@ void TestParameterReport::pdfColumnsAndHeader_data()
 void TestParameterReport::pdfColumnsAndHeader()
 {
     QFETCH(bool, on);
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+    if (!hasPdfText())
         QSKIP("pdftotext (poppler-utils) is not installed: scripts/install-deps installs it");
     TestTree dir;
     ValueConversion conv(m_store);
@@ -216,7 +205,7 @@ void TestParameterReport::pdfColumnsAndHeader()
 
 void TestParameterReport::pdfOverSeveralPages()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+    if (!hasPdfText())
         QSKIP("pdftotext (poppler-utils) is not installed: scripts/install-deps installs it");
     QStringList lines;
     for (int i = 0; i < 130; ++i)

@@ -1,8 +1,6 @@
 #include "testdata.h"
 
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTest>
 
 // The report command of dxk740r-cli, run as a script would run it, its PDF
@@ -44,7 +42,7 @@ QStringList printedRows(const QString &text)
 
 void TestReportCli::initTestCase()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+    if (!hasPdfText())
         QSKIP("pdftotext (poppler-utils) is not installed: scripts/install-deps installs it");
     const QStringList lines = {"###", "QRC5E", "-4037", "V120", "English", "No Comments.", "0", "0",
                                "0001,321,0,0"};
@@ -72,10 +70,7 @@ void TestReportCli::report()
     const CliOutcome o = runCli(typeArgs() + QStringList{m_tree.filePath(QStringLiteral("t.dxk")),
                                                          QStringLiteral("-o"), pdf} + options);
     QVERIFY2(o.status == 0, qPrintable(o.err));
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    QVERIFY(p.waitForFinished(60000));
-    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    const QString text = pdfText(pdf);
     QVERIFY2(text.contains(QLatin1String("QRC5E")), qPrintable(text.left(400)));
     static const QRegularExpression captions(QStringLiteral("^.*Comm\\. No\\..*$"), QRegularExpression::MultilineOption);
     QCOMPARE(captions.match(text).captured().contains(QLatin1String("Default")), defaultColumn);
