@@ -7,6 +7,7 @@
 #include "gui/keypadwindow.h"
 #include "table/parametertablemodel.h"
 #include "gui/parametertablewindow.h"
+#include "gui/pagesetupdialog.h"
 #include "gui/printpreviewwindow.h"
 #include "model/environmentoptions.h"
 #include "files/filecommands.h"
@@ -82,9 +83,9 @@ const QList<QPair<const char *, ParameterTableModel::Command>> &tableCommands()
 // The commands that use the line, and those a run must not interrupt.
 const QStringList kTransferCommands = {"DownLoad", "UpLoad", "PopDownLoad2", "PopUpLoad2", "PopComp"};
 const QStringList kBusyBlocked = {"ParaMakeNew", "ParaOpen", "RS232C1", "ToolsEnd", "MMItoolsSetting", "MMIMt"};
-// Commands whose windows do not exist yet stay disabled. Print stays
-// enabled with no printer installed: PDF output is always possible.
-const QStringList kNotYet = {"PrinterSetup", "PrintSetup", "MonInvInfo"};
+// Commands whose windows do not exist yet stay disabled. Print and Page
+// Setup stay enabled with no printer installed: PDF output is always possible.
+const QStringList kNotYet = {"PrinterSetup", "MonInvInfo"};
 
 } // namespace
 
@@ -426,13 +427,20 @@ void MainWindow::setKeypadWindow(KeypadWindow *keypad)
     refreshLineCommands();
 }
 
-void MainWindow::setPrintPreview(PrintPreviewWindow *preview)
+void MainWindow::setPrintWindows(PrintPreviewWindow *preview, PageSetupDialog *pageSetup)
 {
-    m_preview = preview;
-    connect(preview, &QDialog::finished, this, [this] { action(QStringLiteral("Print"))->setEnabled(true); });
-    connect(action(QStringLiteral("Print")), &QAction::triggered, this, [this] {
-        action(QStringLiteral("Print"))->setEnabled(false);
-        m_preview->showReport();
+    const auto enablePrint = [this](bool on) {
+        for (const char *name : {"Print", "PrintSetup"})
+            action(QLatin1String(name))->setEnabled(on);
+    };
+    connect(preview, &QDialog::finished, this, [enablePrint] { enablePrint(true); });
+    connect(action(QStringLiteral("Print")), &QAction::triggered, this, [preview, enablePrint] {
+        enablePrint(false);
+        preview->showReport();
+    });
+    connect(action(QStringLiteral("PrintSetup")), &QAction::triggered, this, [pageSetup] {
+        pageSetup->reload();
+        pageSetup->exec();
     });
 }
 

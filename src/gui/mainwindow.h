@@ -23,6 +23,7 @@ class TransferCommands;
 class CommSetupDialog;
 class KeypadWindow;
 class PrintPreviewWindow;
+class PageSetupDialog;
 class MonitorWindow;
 class HelpWindow;
 class QAction;
@@ -64,8 +65,9 @@ public:
     // The key pad, shown modally by its command while the drive answers.
     void setKeypadWindow(KeypadWindow *keypad);
 
-    // "Preview and Print"; the print commands rest while it is open.
-    void setPrintPreview(PrintPreviewWindow *preview);
+    // "Preview and Print" and "Page Setup"; the print commands rest while
+    // the preview is open.
+    void setPrintWindows(PrintPreviewWindow *preview, PageSetupDialog *pageSetup);
 
     // The monitor window is built the first time it is asked for.
     void setMonitorFactory(std::function<MonitorWindow *()> make);
@@ -143,7 +145,6 @@ private:
     MaintenanceDialog *m_maintenanceDialog = nullptr;
     MaintenanceAccess *m_maintenance = nullptr;
     KeypadWindow *m_keypad = nullptr;
-    PrintPreviewWindow *m_preview = nullptr;
     std::function<MonitorWindow *()> m_makeMonitor;
     MonitorWindow *m_monitor = nullptr;
     bool m_monitorUsable = true;

@@ -1,6 +1,7 @@
 #include "print/pagesetup.h"
 
 #include "base/settings.h"
+#include "model/environmentoptions.h"
 
 #include <QPageSize>
 
@@ -96,7 +97,7 @@ int PageSetup::fontSize() const
 
 unsigned PageSetup::valueRgb() const
 {
-    return ((valueColour & 0xFF) << 16) | (valueColour & 0xFF00) | ((valueColour >> 16) & 0xFF);
+    return EnvironmentOptions::toRgb(valueColour);
 }
 
 QString PageSetup::fontFamily(const QStringList &families, bool japanese) const

@@ -10,6 +10,7 @@
 #include "gui/commsetupdialog.h"
 #include "table/parametertablemodel.h"
 #include "gui/parametertablewindow.h"
+#include "gui/pagesetupdialog.h"
 #include "gui/printpreviewwindow.h"
 #include "model/valueconversion.h"
 #include "files/filecommands.h"
@@ -494,13 +495,18 @@ void TestMainWindow::printCommand()
     QVERIFY(print->isEnabled());
     auto *preview = new PrintPreviewWindow(f.env.state, f.env.lang, f.env.prompter, f.env.store, *f.conversion,
                                            *f.table, f.main.get());
-    f.main->setPrintPreview(preview);
+    QAction *pageSetup = f.main->action(QStringLiteral("PrintSetup"));
+    QVERIFY(pageSetup->isEnabled());
+    f.main->setPrintWindows(preview, new PageSetupDialog(f.env.state, f.env.lang, f.env.prompter, f.env.store,
+                                                         f.main.get()));
     print->trigger();
     QVERIFY(preview->isVisible());
     QVERIFY(preview->pageCount() >= 1);
     QVERIFY(!print->isEnabled());
+    QVERIFY(!pageSetup->isEnabled());
     QVERIFY(preview->close());
     QVERIFY(print->isEnabled());
+    QVERIFY(pageSetup->isEnabled());
 }
 
 void TestMainWindow::monitorCommand()
