@@ -7,6 +7,8 @@
 #include "session/startup.h"
 #include "gui/optionsdialog.h"
 #include "gui/mainwindow.h"
+#include "gui/pagesetupdialog.h"
+#include "gui/printpreviewwindow.h"
 #include "base/clock.h"
 #include "comm/lineguard.h"
 #include "comm/commsetup.h"
@@ -125,6 +127,9 @@ std::unique_ptr<MainWindow> createWindows(Core &c, bool fileOpened)
     auto *keypad = new KeypadWindow(c.state, c.language, c.prompter, c.store, *c.conversion, c.options, comm, c.guard,
                                     c.clock, main.get());
     main->setKeypadWindow(keypad);
+    main->setPrintWindows(
+        new PrintPreviewWindow(c.state, c.language, c.prompter, c.store, *c.conversion, *c.table, main.get()),
+        new PageSetupDialog(c.state, c.language, c.prompter, c.store, main.get()));
     MainWindow *mainWindow = main.get();
     main->setMonitorFactory([&c, mainWindow] {
         return new MonitorWindow(c.state, c.language, c.prompter, c.store, c.options, *c.comm, c.guard, c.clock,

@@ -27,10 +27,12 @@ static const Layer Layers[] = {
     {"session", "base model comm table files transfer", "QtCore QtSerialPort"},
     {"keypad", "base model comm", "QtCore QtSerialPort"},
     {"monitor", "base model comm", "QtCore QtSerialPort"},
+    // Printed reports paint on paged devices: Qt Gui, never Widgets.
+    {"print", "base model comm table", "QtCore QtSerialPort QtGui"},
     // The virtual drive's engine: for tools/vdrive and the tests, never for the program.
     {"sim", "base model comm", "QtCore QtSerialPort"},
-    {"gui", "base model comm table files transfer session keypad monitor", "*"},
-    {"", "base model comm table files transfer session keypad monitor gui", "*"},
+    {"gui", "base model comm table files transfer session keypad monitor print", "*"},
+    {"", "base model comm table files transfer session keypad monitor print gui", "*"},
 };
 
 // Which Qt module each public Qt header belongs to ("QWidget" -> "QtWidgets").
@@ -134,6 +136,7 @@ private Q_SLOTS:
         QTest::newRow("module path in core") << "base/a.cpp" << "#include <QtGui/QColor>\n" << "is QtGui";
         QTest::newRow("core module in core") << "base/a.cpp" << "#include <QString>\n#include <vector>\n" << "";
         QTest::newRow("widgets in gui") << "gui/a.cpp" << "#include <QWidget>\n#include \"session/x.h\"\n" << "";
+        QTest::newRow("widgets in print") << "print/a.cpp" << "#include <QPainter>\n#include <QWidget>\n" << "is QtWidgets, which print does not link";
         QTest::newRow("unknown folder") << "extra/a.cpp" << "" << "folder 'extra' has no place";
     }
 

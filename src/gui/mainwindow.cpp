@@ -7,6 +7,8 @@
 #include "gui/keypadwindow.h"
 #include "table/parametertablemodel.h"
 #include "gui/parametertablewindow.h"
+#include "gui/pagesetupdialog.h"
+#include "gui/printpreviewwindow.h"
 #include "model/environmentoptions.h"
 #include "files/filecommands.h"
 #include "base/language.h"
@@ -81,8 +83,9 @@ const QList<QPair<const char *, ParameterTableModel::Command>> &tableCommands()
 // The commands that use the line, and those a run must not interrupt.
 const QStringList kTransferCommands = {"DownLoad", "UpLoad", "PopDownLoad2", "PopUpLoad2", "PopComp"};
 const QStringList kBusyBlocked = {"ParaMakeNew", "ParaOpen", "RS232C1", "ToolsEnd", "MMItoolsSetting", "MMIMt"};
-// Commands whose windows do not exist yet stay disabled.
-const QStringList kNotYet = {"PrinterSetup", "PrintSetup", "Print"};
+// Commands whose windows do not exist yet stay disabled. Print and Page
+// Setup stay enabled with no printer installed: PDF output is always possible.
+const QStringList kNotYet = {"PrinterSetup"};
 
 } // namespace
 
@@ -426,6 +429,23 @@ void MainWindow::setKeypadWindow(KeypadWindow *keypad)
 {
     m_keypad = keypad;
     refreshLineCommands();
+}
+
+void MainWindow::setPrintWindows(PrintPreviewWindow *preview, PageSetupDialog *pageSetup)
+{
+    const auto enablePrint = [this](bool on) {
+        for (const char *name : {"Print", "PrintSetup"})
+            action(QLatin1String(name))->setEnabled(on);
+    };
+    connect(preview, &QDialog::finished, this, [enablePrint] { enablePrint(true); });
+    connect(action(QStringLiteral("Print")), &QAction::triggered, this, [preview, enablePrint] {
+        enablePrint(false);
+        preview->showReport();
+    });
+    connect(action(QStringLiteral("PrintSetup")), &QAction::triggered, this, [pageSetup] {
+        pageSetup->reload();
+        pageSetup->exec();
+    });
 }
 
 void MainWindow::showKeypad()

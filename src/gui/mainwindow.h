@@ -22,6 +22,8 @@ class ParameterTableWindow;
 class TransferCommands;
 class CommSetupDialog;
 class KeypadWindow;
+class PrintPreviewWindow;
+class PageSetupDialog;
 class MonitorWindow;
 class HelpWindow;
 class QAction;
@@ -62,6 +64,10 @@ public:
 
     // The key pad, shown modally by its command while the drive answers.
     void setKeypadWindow(KeypadWindow *keypad);
+
+    // "Preview and Print" and "Page Setup"; the print commands rest while
+    // the preview is open.
+    void setPrintWindows(PrintPreviewWindow *preview, PageSetupDialog *pageSetup);
 
     // The monitor window is built the first time it is asked for.
     void setMonitorFactory(std::function<MonitorWindow *()> make);

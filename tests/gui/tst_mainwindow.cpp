@@ -11,6 +11,8 @@
 #include "gui/commsetupdialog.h"
 #include "table/parametertablemodel.h"
 #include "gui/parametertablewindow.h"
+#include "gui/pagesetupdialog.h"
+#include "gui/printpreviewwindow.h"
 #include "model/valueconversion.h"
 #include "files/filecommands.h"
 #include "loadenv.h"
@@ -116,6 +118,7 @@ private Q_SLOTS:
     void selectedTransfersFromTheKeyboard();
     void keypadCommand();
     void monitorCommand();
+    void printCommand();
 };
 
 void TestMainWindow::captionAndBar()
@@ -483,6 +486,29 @@ void TestMainWindow::keypadCommand()
     });
     keypad->trigger();
     QVERIFY(!window.isVisible());
+}
+
+void TestMainWindow::printCommand()
+{
+    MainFixture f;
+    QVERIFY(f.start());
+    // No printer is needed: PDF output is always possible.
+    QAction *print = f.main->action(QStringLiteral("Print"));
+    QVERIFY(print->isEnabled());
+    auto *preview = new PrintPreviewWindow(f.env.state, f.env.lang, f.env.prompter, f.env.store, *f.conversion,
+                                           *f.table, f.main.get());
+    QAction *pageSetup = f.main->action(QStringLiteral("PrintSetup"));
+    QVERIFY(pageSetup->isEnabled());
+    f.main->setPrintWindows(preview, new PageSetupDialog(f.env.state, f.env.lang, f.env.prompter, f.env.store,
+                                                         f.main.get()));
+    print->trigger();
+    QVERIFY(preview->isVisible());
+    QVERIFY(preview->pageCount() >= 1);
+    QVERIFY(!print->isEnabled());
+    QVERIFY(!pageSetup->isEnabled());
+    QVERIFY(preview->close());
+    QVERIFY(print->isEnabled());
+    QVERIFY(pageSetup->isEnabled());
 }
 
 void TestMainWindow::monitorCommand()

@@ -47,5 +47,11 @@ struct CliOutcome
 };
 CliOutcome runCli(const QStringList &args);
 
+// The text of a PDF file as pdftotext -layout reads it, pages split by form
+// feeds; empty when it cannot be read. hasPdfText() tells whether the tool
+// (poppler-utils) is installed.
+bool hasPdfText();
+QString pdfText(const QString &pdf);
+
 // The fixtures of the source tree.
 QString fixturePath(const QString &rel);

@@ -2,18 +2,23 @@
 #include "clisession.h"
 #include "cmdconvert.h"
 #include "monitorcmds.h"
+#include "cmdreport.h"
 #include "transfercmds.h"
 
 #include "comm/driveprobe.h"
 #include "session/typeselection.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -199,7 +204,14 @@ int cmdIdentify(CliSession &s, const QCommandLineParser &p, const QStringList &a
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // A report draws text, which needs Qt Gui's fonts; without a screen.
+    // The other commands stay free of any display.
+    const bool drawing = std::any_of(argv + 1, argv + argc, [](const char *a) { return std::strcmp(a, "report") == 0; });
+    if (drawing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> application =
+        drawing ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication &app = *application;
     app.setApplicationName(QStringLiteral("dxk740r-cli"));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -217,6 +229,9 @@ int main(int argc, char **argv)
         "                           answered by --other-form, --other-cpu, --skip-unknown\n"
         "  info                     the inverter information and every monitor item, one\n"
         "                           LABEL=VALUE line each (\"-\" where there is no value)\n\n"
+        "  report FILE.dxk -o REPORT.pdf  the printed parameter list of a file, with the page\n"
+        "                           set-up of the settings file [--changed-only]\n"
+        "                           [--default-column on|off]\n\n"
         "Options not given follow the \"Options\" of the settings file. Failed rows are\n"
         "listed on stderr.\n\n"
         "Exit status: 0 done, 1 compare found differences, 2 communication error (or no\n"
@@ -228,9 +243,10 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("eeprom"), QStringLiteral("write, export: store permanently (command W).")});
     addTransferOptions(parser);
     addConvertOptions(parser);
+    addReportOptions(parser);
     parser.addOption({QStringLiteral("verbose"), QStringLiteral("Log the line traffic in hexadecimal on stderr.")});
     parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("read, write, probe, identify, import, export, compare, convert, info"));
+                                 QStringLiteral("read, write, probe, identify, import, export, compare, convert, info, report"));
     // "-1" is a value, not an option (no option starts with a digit): it
     // passes the parser in disguise.
     const QChar minus(0x2212);
@@ -272,10 +288,11 @@ int main(int argc, char **argv)
         {QStringLiteral("compare"), cmdCompare},
         {QStringLiteral("convert"), cmdConvert},
         {QStringLiteral("info"), cmdInfo},
+        {QStringLiteral("report"), cmdReport},
     };
     if (args.isEmpty() || commands.find(args.first()) == commands.end()) {
         printError(QStringLiteral(
-            "usage: dxk740r-cli [options] read|write|probe|identify|import|export|compare|convert|info ...  (--help for more)"));
+            "usage: dxk740r-cli [options] read|write|probe|identify|import|export|compare|convert|info|report ...  (--help for more)"));
         return CliBadInput;
     }
     const QString name = args.takeFirst();

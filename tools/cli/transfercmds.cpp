@@ -98,10 +98,10 @@ TransferRun::Parts partsOf(CliSession &s)
 void addTransferOptions(QCommandLineParser &p)
 {
     p.addOptions({
-        {{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("import: the parameter file to write."),
+        {{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("import: the parameter file to write; report: the PDF file."),
          QStringLiteral("FILE")},
         {QStringLiteral("ram"), QStringLiteral("export: write to RAM only (command P).")},
-        {QStringLiteral("changed-only"), QStringLiteral("export: only parameters that differ from their default.")},
+        {QStringLiteral("changed-only"), QStringLiteral("export, report: only parameters that differ from their default.")},
         {QStringLiteral("all"), QStringLiteral("export: every parameter.")},
         {kOnError,
          QStringLiteral("import, export, compare: what a failed row does: ignore (record it, go on; default) or "
