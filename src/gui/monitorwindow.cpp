@@ -63,6 +63,18 @@ QColor storedColour(unsigned stored)
 {
     return QColor::fromRgb(EnvironmentOptions::toRgb(stored));
 }
+
+void setTextColour(QLabel *label, const QColor &colour)
+{
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, colour);
+    label->setPalette(p);
+}
+
+bool canTakeFocus(const QWidget *w)
+{
+    return w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus;
+}
 } // namespace
 
 MonitorWindow::MonitorWindow(AppState &state, Language &language, Prompter &prompter, ParameterStore &store,
@@ -90,6 +102,7 @@ MonitorWindow::MonitorWindow(AppState &state, Language &language, Prompter &prom
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(m_tabs);
+    connect(m_tabs, &QTabWidget::currentChanged, this, &MonitorWindow::focusForTab);
 
     // "RUN:[Alt]+[D]" and "STOP:[Alt]+[T]", as the options window tells the user.
     m_invRun = new QAction(text("InvRun", "Inverter Run"), this);
@@ -724,9 +737,9 @@ void MonitorWindow::refreshForRun()
         return;
     const QColor back = storedColour(m_options.monitorBackColour());
     m_chart->setBackground(back);
-    QPalette wait = m_chart->waitingLabel()->palette();
-    wait.setColor(QPalette::WindowText, storedColour(m_options.waitingColour()));
-    m_chart->waitingLabel()->setPalette(wait);
+    setTextColour(m_chart->waitingLabel(), storedColour(m_options.waitingColour()));
+    setTextColour(m_chart->timeLabel(), storedColour(m_options.chartTimeColour()));
+    setTextColour(m_chart->errorLabel(), storedColour(m_options.chartErrorColour()));
     measureReadTime();
     refreshBases();
     channelCheck();
@@ -734,6 +747,25 @@ void MonitorWindow::refreshForRun()
     const bool allowed = runStopAllowed();
     m_invRun->setEnabled(allowed);
     m_invStop->setEnabled(allowed);
+}
+
+// A run keeps the keys away from the controls it disabled; otherwise the
+// first control that can act on the tab takes the keys.
+void MonitorWindow::focusForTab()
+{
+    if (m_running) {
+        m_tabs->setFocus();
+        return;
+    }
+    const bool display = m_tabs->currentIndex() == 0;
+    const QList<QWidget *> order = display ? QList<QWidget *>{m_startButton, m_stopButton, m_maxEdit}
+                                           : QList<QWidget *>{m_rows[0]->item, m_rows[0]->use};
+    for (QWidget *w : order) {
+        if (canTakeFocus(w)) {
+            w->setFocus();
+            return;
+        }
+    }
 }
 
 bool MonitorWindow::runStopAllowed() const

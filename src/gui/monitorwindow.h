@@ -119,6 +119,7 @@ private:
     // Reads the report on a line already held and shows it modally.
     void presentReport(bool atTrip);
     void refreshFileButtons();
+    void focusForTab();
 
     AppState &m_state;
     Language &m_lang;

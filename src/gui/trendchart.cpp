@@ -25,9 +25,32 @@ QPixmap markerPicture()
 
 constexpr int MarkerTip = 7;
 
+// A magnifier with a plus: the pointer over the background zooms. The hot
+// spot is the lens centre, where the click is taken.
+QCursor zoomCursorPicture()
+{
+    QPixmap p(32, 32);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(QPen(Qt::white, 5, Qt::SolidLine, Qt::RoundCap));
+    g.drawLine(QPointF(19, 19), QPointF(29, 29));
+    g.drawEllipse(QPointF(12, 12), 9, 9);
+    g.setPen(QPen(Qt::black, 3, Qt::SolidLine, Qt::RoundCap));
+    g.drawLine(QPointF(19, 19), QPointF(29, 29));
+    g.setPen(QPen(Qt::black, 2));
+    g.setBrush(QColor(255, 255, 255, 170));
+    g.drawEllipse(QPointF(12, 12), 9, 9);
+    g.setPen(QPen(Qt::black, 2));
+    g.drawLine(QPointF(8, 12), QPointF(16, 12));
+    g.drawLine(QPointF(12, 8), QPointF(12, 16));
+    return QCursor(p, 12, 12);
+}
+
 } // namespace
 
-TrendChart::TrendChart(QWidget *parent) : QWidget(parent), m_plot(new QCustomPlot(this))
+TrendChart::TrendChart(QWidget *parent)
+    : QWidget(parent), m_plot(new QCustomPlot(this)), m_zoomCursor(zoomCursorPicture())
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -78,6 +101,9 @@ TrendChart::TrendChart(QWidget *parent) : QWidget(parent), m_plot(new QCustomPlo
         const double fromCentre = (e->position().x() - r.center().x()) / std::max(1, r.width());
         Q_EMIT backgroundClicked(e->button() == Qt::LeftButton, fromCentre);
     });
+
+    m_plot->setMouseTracking(true);
+    connect(m_plot, &QCustomPlot::mouseMove, this, [this](QMouseEvent *e) { updateCursor(e->position()); });
 
     auto label = [this](const char *name, const QColor &colour, bool bold) {
         auto *l = new QLabel(m_plot);
@@ -212,8 +238,33 @@ void TrendChart::replotNow()
 void TrendChart::setZoomMode(bool on)
 {
     m_zoomMode = on;
-    m_plot->setCursor(on ? Qt::CrossCursor : Qt::ArrowCursor);
+    updateCursor(m_pointer);
     m_plot->setInteractions(on ? QCP::Interactions() : QCP::Interactions(QCP::iRangeDrag));
+}
+
+int TrendChart::seriesAt(const QPointF &pos) const
+{
+    for (int ch = 0; ch < int(m_graphs.size()); ++ch) {
+        const QCPGraph *g = m_graphs[ch];
+        if (!g->realVisibility())
+            continue;
+        const double d = g->selectTest(pos, false);
+        if (d >= 0 && d <= m_plot->selectionTolerance())
+            return ch;
+    }
+    return -1;
+}
+
+// Over a series the pointer says what a click gives: a readout (help
+// cursor) outside zoom mode, nothing (plain arrow) in it.
+void TrendChart::updateCursor(const QPointF &pos)
+{
+    m_pointer = pos;
+    const bool overSeries = !m_running && pos.x() >= 0 && seriesAt(pos) >= 0;
+    if (m_zoomMode)
+        m_plot->setCursor(overSeries ? QCursor(Qt::ArrowCursor) : m_zoomCursor);
+    else
+        m_plot->setCursor(overSeries ? Qt::WhatsThisCursor : Qt::ArrowCursor);
 }
 
 void TrendChart::setTriggerMarker(bool shown, int level)

@@ -2,6 +2,7 @@
 
 #include "monitor/chartrange.h"
 
+#include <QCursor>
 #include <QList>
 #include <QPointF>
 #include <QWidget>
@@ -49,6 +50,11 @@ public:
 
     // Zoom mode: background clicks zoom; otherwise series clicks give a readout.
     void setZoomMode(bool on);
+    bool zoomMode() const { return m_zoomMode; }
+    // The channel whose line passes under this plot position, or -1.
+    int seriesAt(const QPointF &pos) const;
+    // The magnifier shown over the background in zoom mode.
+    const QCursor &zoomCursor() const { return m_zoomCursor; }
     // During a run the mouse does nothing on the chart.
     void setRunning(bool running) { m_running = running; }
     void setTriggerMarker(bool shown, int level);
@@ -73,6 +79,7 @@ protected:
 private:
     void placeLabels();
     void placeMarker();
+    void updateCursor(const QPointF &pos);
 
     QCustomPlot *m_plot;
     QList<QCPGraph *> m_graphs;
@@ -90,4 +97,6 @@ private:
     QLabel *m_waiting;
     QLabel *m_errors;
     QLabel *m_time;
+    QCursor m_zoomCursor;
+    QPointF m_pointer{-1, -1};
 };

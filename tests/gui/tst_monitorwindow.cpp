@@ -13,6 +13,9 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include "gui/customplot.h"
 #include <QTest>
 #include <QTimer>
 
@@ -39,6 +42,10 @@ private Q_SLOTS:
     void tripShowsTheReport_data();
     void tripShowsTheReport();
     void noItemsMakesTheWindowUnusable();
+    void tabChangeMovesTheFocus_data();
+    void tabChangeMovesTheFocus();
+    void chartColoursFollowTheOptions();
+    void cursorSaysWhatAClickDoes();
 
 private:
     std::unique_ptr<MonitorWindow> makeWindow();
@@ -183,6 +190,11 @@ void TestMonitorWindow::sweepDrawsTheDrive()
     // Six seconds of the ramp, then Stop.
     QTimer::singleShot(6000, w.get(), [&] {
         QVERIFY(r.env.state.running);
+        // A run keeps the keys on the tabs, away from the controls it disabled.
+        auto *tabs = w->findChild<QTabWidget *>();
+        tabs->setCurrentIndex(1);
+        tabs->setCurrentIndex(0);
+        QVERIFY(qobject_cast<QTabBar *>(w->focusWidget()));
         QVERIFY(!r.comm->checkConnection()); // a run holds the line
         w->findChild<QPushButton *>(QStringLiteral("Button2"))->click();
     });
@@ -428,6 +440,98 @@ void TestMonitorWindow::noItemsMakesTheWindowUnusable()
     QVERIFY(!w->usable());
     QVERIFY(r.env.prompter.texts().contains(r.env.lang.message(9)));
     QVERIFY(!w->findChild<QPushButton *>(QStringLiteral("Button1"))->isEnabled());
+}
+
+
+void TestMonitorWindow::tabChangeMovesTheFocus_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QStringList>("disabled");
+    QTest::addColumn<QStringList>("enabled");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("Display: Start") << 0 << QStringList() << QStringList() << "Button1";
+    QTest::newRow("Display: Stop when Start cannot") << 0 << QStringList{"Button1"} << QStringList{"Button2"}
+                                                      << "Button2";
+    QTest::newRow("Display: Max. when neither") << 0 << QStringList{"Button1", "Button2"} << QStringList()
+                                                << "XValMax";
+    QTest::newRow("Setting: CH1's item") << 1 << QStringList() << QStringList() << "Item1";
+    QTest::newRow("Setting: CH1's check box") << 1 << QStringList{"Item1"} << QStringList() << "Use1";
+}
+
+void TestMonitorWindow::tabChangeMovesTheFocus()
+{
+    QFETCH(int, tab);
+    QFETCH(QStringList, disabled);
+    QFETCH(QStringList, enabled);
+    QFETCH(QString, focus);
+    auto w = makeWindow();
+    w->show();
+    w->refreshForRun();
+    for (const QString &name : disabled)
+        w->findChild<QWidget *>(name)->setEnabled(false);
+    for (const QString &name : enabled)
+        w->findChild<QWidget *>(name)->setEnabled(true);
+    auto *tabs = w->findChild<QTabWidget *>();
+    tabs->setCurrentIndex(1 - tab);
+    tabs->setCurrentIndex(tab);
+    QVERIFY(w->focusWidget());
+    QCOMPARE(w->focusWidget()->objectName(), focus);
+}
+
+void TestMonitorWindow::chartColoursFollowTheOptions()
+{
+    TransferRig &r = *m_rig;
+    // Stored colours are 0x00BBGGRR.
+    r.options.setChartTimeColour(0x0000FF);
+    r.options.setChartErrorColour(0xFF0000);
+    r.options.setWaitingColour(0x00FF00);
+    auto w = makeWindow();
+    w->refreshForRun();
+    auto colour = [&](QLabel *l) { return l->palette().color(QPalette::WindowText); };
+    QCOMPARE(colour(w->chart()->timeLabel()), QColor(255, 0, 0));
+    QCOMPARE(colour(w->chart()->errorLabel()), QColor(0, 0, 255));
+    QCOMPARE(colour(w->chart()->waitingLabel()), QColor(0, 255, 0));
+    // The next activation takes a changed option.
+    r.options.setChartTimeColour(0x000080);
+    w->refreshForRun();
+    QCOMPARE(colour(w->chart()->timeLabel()), QColor(128, 0, 0));
+}
+
+// Over the background the zoom mode shows the magnifier; over a line the
+// pointer shows whether a click gives a readout.
+void TestMonitorWindow::cursorSaysWhatAClickDoes()
+{
+    TrendChart chart;
+    chart.resize(600, 400);
+    chart.show();
+    QList<QPointF> flat;
+    for (int x = 0; x <= 100; ++x)
+        flat << QPointF(x, 50);
+    chart.setPoints(0, flat);
+    chart.replotNow();
+    QCustomPlot *plot = chart.plot();
+    const QPointF onLine(plot->xAxis->coordToPixel(40), plot->yAxis->coordToPixel(50));
+    const QPointF off(onLine.x(), plot->yAxis->coordToPixel(85));
+    auto shapeAt = [&](const QPointF &pos) {
+        QMouseEvent move(QEvent::MouseMove, pos, plot->mapToGlobal(pos), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(plot, &move);
+        return plot->cursor().shape();
+    };
+    QCOMPARE(chart.seriesAt(onLine), 0);
+    QCOMPARE(chart.seriesAt(off), -1);
+    QCOMPARE(shapeAt(onLine), Qt::WhatsThisCursor);
+    QCOMPARE(shapeAt(off), Qt::ArrowCursor);
+    chart.setZoomMode(true);
+    QCOMPARE(plot->cursor().shape(), Qt::BitmapCursor); // the pointer stayed off the line
+    QCOMPARE(plot->cursor().pixmap().toImage(), chart.zoomCursor().pixmap().toImage());
+    QCOMPARE(shapeAt(onLine), Qt::ArrowCursor);
+    QCOMPARE(shapeAt(off), Qt::BitmapCursor);
+    chart.setZoomMode(false);
+    QCOMPARE(plot->cursor().shape(), Qt::ArrowCursor);
+    // A hidden channel's line gives nothing.
+    chart.setChannelShown(0, false);
+    chart.replotNow();
+    QCOMPARE(shapeAt(onLine), Qt::ArrowCursor);
 }
 
 QTEST_MAIN(TestMonitorWindow)
