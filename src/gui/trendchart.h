@@ -2,6 +2,7 @@
 
 #include "monitor/chartrange.h"
 
+#include <QColor>
 #include <QList>
 #include <QPointF>
 #include <QWidget>
@@ -29,6 +30,7 @@ public:
     void clear();
     void setColour(int channel, const QColor &colour);
     void setBackground(const QColor &colour);
+    QColor background() const { return m_background; }
     void setChannelShown(int channel, bool shown);
     void setPoints(int channel, const QList<QPointF> &points);
     // Every drawn point's y becomes y * factor + add (the multiplier and
@@ -77,6 +79,7 @@ private:
     QCustomPlot *m_plot;
     QList<QCPGraph *> m_graphs;
     Monitoring::ChartRange m_range;
+    QColor m_background = Qt::white;
     int m_maximum = 100;
     bool m_zoomMode = false;
     bool m_running = false;
