@@ -103,11 +103,15 @@ QString decodeText(const QByteArray &bytes, CodePage page)
     return utf8.hasError() ? decodeCodePage(bytes, page) : s;
 }
 
+bool encodeInCodePage(const QString &text, CodePage page, QByteArray *out)
+{
+    return page == CodePage::ShiftJis ? encodeShiftJis(text, out) : encode1252(text, out);
+}
+
 QByteArray encodeText(const QString &text, CodePage page)
 {
     QByteArray out;
-    const bool fits = page == CodePage::ShiftJis ? encodeShiftJis(text, &out) : encode1252(text, &out);
-    if (fits)
+    if (encodeInCodePage(text, page, &out))
         return out;
     return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
 }

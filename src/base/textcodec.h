@@ -17,6 +17,9 @@ bool isUtf8(QByteArrayView bytes);
 // elsewhere in the language's code page and is read in it.
 QString decodeText(const QByteArray &bytes, CodePage page = CodePage::Windows1252);
 
+// The text in the code page; false when a character has no place in it.
+bool encodeInCodePage(const QString &text, CodePage page, QByteArray *out);
+
 // Text for the tools engineers use on Windows: ASCII as it is, the code page
 // when every character fits it, else UTF-8 behind a byte-order mark.
 QByteArray encodeText(const QString &text, CodePage page);

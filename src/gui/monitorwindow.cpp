@@ -6,12 +6,14 @@
 #include "base/textcodec.h"
 #include "comm/commsetup.h"
 #include "comm/lineguard.h"
+#include "gui/chartpicture.h"
 #include "gui/numberedit.h"
 #include "gui/resultwindow.h"
 #include "gui/trendchart.h"
 #include "model/environmentoptions.h"
 #include "model/parameterstore.h"
 #include "monitor/inverterreport.h"
+#include "monitor/monitorsaveas.h"
 #include "transfer/resultreport.h"
 
 #include <QAction>
@@ -52,12 +54,6 @@ struct MonitorWindow::Row
 
 namespace {
 const QString Mon = QStringLiteral("Monitor");
-
-// The first pairs of a "text|pattern|text|pattern" dialog filter.
-QString firstFilters(const QString &filter, int pairs)
-{
-    return filter.split(u'|').mid(0, 2 * pairs).join(u'|');
-}
 
 QColor storedColour(unsigned stored)
 {
@@ -836,8 +832,8 @@ RunSetup MonitorWindow::runSetup(RunMode mode) const
     s.slope = Slope(m_slope->currentIndex());
     s.level = m_level;
     s.delayPercent = m_delay;
-    s.recordMinutes = m_options.recordTime();
-    s.sampleSeconds = m_options.samplingTime();
+    s.recordMs = qint64(m_options.recordTime()) * 60000;
+    s.sampleMs = qint64(m_options.samplingTime()) * 1000;
     s.decimation = m_continuous.decimation;
     s.csvTitle = m_state.choice.typeName + m_state.choice.formName;
     s.csvFirstField = m_lang.message(56);
@@ -846,8 +842,8 @@ RunSetup MonitorWindow::runSetup(RunMode mode) const
 
 bool MonitorWindow::askRecordingFile(RunSetup &setup)
 {
-    const QString info = m_lang.message(51) + QString::number(setup.recordMinutes) + QStringLiteral("(min)\n")
-                         + m_lang.message(52) + QString::number(setup.sampleSeconds) + QStringLiteral("(s/point)\n\n")
+    const QString info = m_lang.message(51) + QString::number(m_options.recordTime()) + QStringLiteral("(min)\n")
+                         + m_lang.message(52) + QString::number(m_options.samplingTime()) + QStringLiteral("(s/point)\n\n")
                          + m_lang.message(53) + u'\n' + m_lang.message(54) + QString::number(m_continuous.sizeFigure)
                          + m_lang.message(55);
     m_prompter.message(m_lang.caption(), info, Prompter::Icon::Warning, Prompter::Buttons::Ok);
@@ -880,10 +876,9 @@ void MonitorWindow::setControlsEnabled(bool enabled)
 
 void MonitorWindow::refreshFileButtons()
 {
-    // In continuous mode only pictures could be saved, and they come later.
     const bool continuous = m_options.continuousMonitoring();
     m_openButton->setEnabled(!m_running && !continuous);
-    m_saveButton->setEnabled(!m_running && !continuous && !m_sampleTimes.isEmpty());
+    m_saveButton->setEnabled(!m_running && !m_sampleTimes.isEmpty());
 }
 
 void MonitorWindow::start()
@@ -1111,54 +1106,46 @@ MonitorFile MonitorWindow::fileData() const
 
 void MonitorWindow::saveAs()
 {
-    if (m_running || m_sampleTimes.isEmpty() || m_options.continuousMonitoring())
+    if (m_running || m_sampleTimes.isEmpty())
         return;
+    // After a continuous recording the chart is all there is to keep.
+    const bool picturesOnly = m_options.continuousMonitoring();
     Prompter::FileRequest request;
     request.directory = m_state.monDir;
     request.fileName = m_state.monFileName;
-    // The pictures come later: only .mon and .csv are offered.
-    request.filter = firstFilters(
-        text("SaveFile1", "Monitor Datas(*.mon)|*.mon|Monitor Datas(*.csv)|*.csv|Monitor Picture(*.bmp)|*.bmp|"
-                          "Monitor Picture(*.jpg)|*.jpg"),
-        2);
-    request.filterIndex = m_state.monFileName.right(4).toUpper() == QLatin1String(".CSV") ? 1 : 0;
+    request.filter = saveFilter(text("SaveFile1", "Monitor Datas(*.mon)|*.mon|Monitor Datas(*.csv)|*.csv|"
+                                                  "Monitor Picture(*.bmp)|*.bmp|Monitor Picture(*.jpg)|*.jpg"),
+                                text("SaveFile3", "Monitor Picture(*.bmp)|*.bmp"), picturesOnly);
+    request.filterIndex = saveFilterIndex(m_state.monFileName, picturesOnly);
     const Prompter::FileAnswer answer = m_prompter.saveFile(request);
     if (answer.path.isEmpty())
         return;
-    QString path = answer.path;
-    const QString ext = path.right(4).toUpper();
-    if (ext != QLatin1String(".MON") && ext != QLatin1String(".CSV"))
-        path += answer.filterIndex == 1 ? QStringLiteral(".csv") : QStringLiteral(".mon");
+    const QString path = savePath(answer.path, answer.filterIndex, picturesOnly);
     m_state.monDir = QFileInfo(path).absolutePath();
     m_state.monFileName = QFileInfo(path).fileName();
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const MonitorFile saved = fileData();
+    const SaveKind kind = saveKind(path);
+    QStringList names;
+    for (int ch = 0; ch < ChannelCount; ++ch)
+        names << (kind == SaveKind::Csv || channelOn(ch) ? m_rows[size_t(ch)]->item->currentText() : QString());
     QString error;
     bool ok = false;
-    const bool csv = path.right(4).toUpper() == QLatin1String(".CSV");
-    if (csv) {
-        MonitorCsvCaptions captions;
-        const QString printMon = QStringLiteral("PrintMon");
-        captions.items = m_lang.text(printMon, QStringLiteral("Label3"), captions.items);
-        captions.multi = m_lang.text(printMon, QStringLiteral("Label4"), captions.multi);
-        captions.offset = m_lang.text(printMon, QStringLiteral("Label5"), captions.offset);
-        captions.time = m_lang.message(56);
-        captions.errors = m_lang.message(85);
-        QStringList names;
-        for (int ch = 0; ch < ChannelCount; ++ch)
-            names << m_rows[size_t(ch)]->item->currentText();
-        const QStringList lines = monitorCsvLines(saved, names, captions, m_state.choice.decimalComma);
+    if (isPicture(kind)) {
+        ok = ChartPicture(*m_chart, names).save(path, kind, &error);
+    } else if (kind == SaveKind::Csv) {
+        const QStringList lines = monitorCsvLines(fileData(), names, MonitorCsvCaptions::fromLanguage(m_lang),
+                                                  m_state.choice.decimalComma);
         ok = writeWholeFile(path, (lines.join(u'\n') + u'\n').toUtf8(), &error);
     } else {
-        ok = saved.write(path, &error);
+        ok = fileData().write(path, &error);
     }
     QApplication::restoreOverrideCursor();
     if (!ok) {
         m_prompter.message(m_lang.caption(), path + u'\n' + error, Prompter::Icon::Error, Prompter::Buttons::Ok);
         return;
     }
-    if (!csv)
+    if (kind == SaveKind::Mon)
         setWindowTitle(m_baseCaption + u' ' + m_lang.message(2) + m_state.monFileName);
 }
 

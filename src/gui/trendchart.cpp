@@ -155,6 +155,7 @@ void TrendChart::setColour(int channel, const QColor &colour)
 
 void TrendChart::setBackground(const QColor &colour)
 {
+    m_background = colour;
     m_plot->setBackground(colour);
     m_plot->replot();
 }

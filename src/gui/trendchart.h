@@ -2,6 +2,7 @@
 
 #include "monitor/chartrange.h"
 
+#include <QColor>
 #include <QCursor>
 #include <QList>
 #include <QPointF>
@@ -30,6 +31,7 @@ public:
     void clear();
     void setColour(int channel, const QColor &colour);
     void setBackground(const QColor &colour);
+    QColor background() const { return m_background; }
     void setChannelShown(int channel, bool shown);
     void setPoints(int channel, const QList<QPointF> &points);
     // Every drawn point's y becomes y * factor + add (the multiplier and
@@ -84,6 +86,7 @@ private:
     QCustomPlot *m_plot;
     QList<QCPGraph *> m_graphs;
     Monitoring::ChartRange m_range;
+    QColor m_background = Qt::white;
     int m_maximum = 100;
     bool m_zoomMode = false;
     bool m_running = false;

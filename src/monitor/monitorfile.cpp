@@ -1,5 +1,6 @@
 #include "monitor/monitorfile.h"
 
+#include "base/language.h"
 #include "base/textcodec.h"
 #include "model/definitionline.h"
 
@@ -188,6 +189,18 @@ bool MonitorFile::read(const QString &path, MonitorFile *file, QString *error)
         return false;
     }
     return fromLines(lines, file, error);
+}
+
+MonitorCsvCaptions MonitorCsvCaptions::fromLanguage(const Language &language)
+{
+    MonitorCsvCaptions c;
+    const QString printMon = QStringLiteral("PrintMon");
+    c.items = language.text(printMon, QStringLiteral("Label3"), c.items);
+    c.multi = language.text(printMon, QStringLiteral("Label4"), c.multi);
+    c.offset = language.text(printMon, QStringLiteral("Label5"), c.offset);
+    c.time = language.message(56);
+    c.errors = language.message(85);
+    return c;
 }
 
 QStringList monitorCsvLines(const MonitorFile &data, const QStringList &itemNames, const MonitorCsvCaptions &captions,

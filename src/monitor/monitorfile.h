@@ -6,6 +6,8 @@
 
 #include <array>
 
+class Language;
+
 namespace Monitoring {
 
 // What a monitor data file (.mon) keeps of a finished run: the inverter it
@@ -72,6 +74,9 @@ struct MonitorCsvCaptions
     QString offset = QStringLiteral("Offset");
     QString time;
     QString errors;
+
+    // "PrintMon" "Label3".."Label5", Message56 and Message85.
+    static MonitorCsvCaptions fromLanguage(const Language &language);
 };
 // itemNames: the text of each channel's item box.
 QStringList monitorCsvLines(const MonitorFile &data, const QStringList &itemNames, const MonitorCsvCaptions &captions,

@@ -261,8 +261,13 @@ QStringList MonitorRun::csvHeader(const RunSetup &setup)
         names << (c.used ? c.name : QStringLiteral("-"));
         channels << QStringLiteral("(CH%1)").arg(ch + 1);
     }
-    return {setup.csvTitle, QStringLiteral("%1(min)").arg(setup.recordMinutes),
-            QStringLiteral("%1(s/point)").arg(setup.sampleSeconds), names.join(sep), channels.join(sep)};
+    // Six digits: a recording of 200 ms is 0.00333333 minutes, not eighteen digits' worth.
+    auto number = [&setup](double v) {
+        QString t = QString::number(v, 'g', 6);
+        return setup.decimalComma ? t.replace(u'.', u',') : t;
+    };
+    return {setup.csvTitle, number(double(setup.recordMs) / 60000) + QStringLiteral("(min)"),
+            number(double(setup.sampleMs) / 1000) + QStringLiteral("(s/point)"), names.join(sep), channels.join(sep)};
 }
 
 QString MonitorRun::csvLine(qint64 elapsedMs, const std::array<double, ChannelCount> &values, bool decimalComma)
@@ -296,12 +301,14 @@ bool appendLines(const QString &path, const QStringList &lines, bool truncate = 
 
 bool MonitorRun::continuous()
 {
-    if (!appendLines(m_s.csvPath, csvHeader(m_s), true))
+    auto record = [this](const QStringList &lines, bool first) {
+        return recordTo ? recordTo(lines) : appendLines(m_s.csvPath, lines, first);
+    };
+    if (!record(csvHeader(m_s), true))
         return false;
     const qint64 t0 = m_clock.nowMs();
     qint64 deadline = t0;
-    const qint64 period = qint64(m_s.sampleSeconds) * 1000;
-    const qint64 recordMs = qint64(m_s.recordMinutes) * 60000;
+    const qint64 period = m_s.sampleMs;
     std::array<std::optional<double>, ChannelCount> previous;
     int counter = 1;
     int drawn = 0;
@@ -336,11 +343,13 @@ bool MonitorRun::continuous()
         const bool pollFailed = pollAlarmAndTrip();
         countError(s.failed || pollFailed);
         waitUntil(deadline);
-        if (endAfterWait() || elapsed > recordMs)
+        if (endAfterWait() || (m_s.sampleLimit <= 0 && elapsed > m_s.recordMs))
             break;
-        if (!appendLines(m_s.csvPath, {csvLine(elapsed, values, m_s.decimalComma)}))
+        if (!record({csvLine(elapsed, values, m_s.decimalComma)}, false))
             return false;
         m_lastSlot = sample;
+        if (m_s.sampleLimit > 0 && sample + 1 >= m_s.sampleLimit)
+            break;
     }
     return true;
 }

@@ -74,8 +74,9 @@ struct RunSetup
     int level = 0;
     int delayPercent = 0;
 
-    int recordMinutes = 120;
-    int sampleSeconds = 10;
+    qint64 recordMs = 120 * 60000;
+    qint64 sampleMs = 10000;
+    int sampleLimit = 0;      // lines to record; 0: until recordMs has passed
     int decimation = 1;
     QString csvPath;
     QString csvTitle;         // type and form
@@ -97,6 +98,9 @@ public:
     MonitorRun(MonitorLine &line, Clock &clock, QObject *parent = nullptr);
 
     std::function<void()> pump;
+    // Where continuous recording goes instead of the file csvPath names:
+    // the header lines first, then each sample's line. False: not written.
+    std::function<bool(const QStringList &lines)> recordTo;
 
     // False when the CSV file could not be written (continuous recording).
     bool run(const RunSetup &setup);

@@ -98,6 +98,31 @@ MonitorItems MonitorItems::load(const QString &infoFile, const QString &type, co
     return m;
 }
 
+namespace {
+// "FE06-02" and "fe06-2" are one item: the number, and the bit as a number.
+QString normalKey(const QString &key)
+{
+    const QString comNo = key.left(4).toUpper();
+    if (key.size() == 4)
+        return comNo;
+    bool ok = false;
+    const int bit = key.mid(5).toInt(&ok);
+    return key.at(4) == u'-' && ok ? comNo + u'-' + QString::number(bit) : QString();
+}
+} // namespace
+
+int MonitorItems::find(const QString &keyOrName) const
+{
+    const QString wanted = normalKey(keyOrName);
+    for (qsizetype i = 0; !wanted.isEmpty() && i < keys.size(); ++i)
+        if (normalKey(keys.at(i)) == wanted)
+            return int(i);
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (names.at(i).compare(keyOrName, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
 MonitorSetup MonitorSetup::defaults()
 {
     MonitorSetup s;

@@ -31,6 +31,10 @@ struct MonitorItems
     bool hasUnits() const { return !altUnits.isEmpty(); }
     QString altUnit(int item) const { return altUnits.value(item, QStringLiteral("(-)")); }
     QString baseUnit(int item) const { return baseUnits.value(item); }
+    // The item a user names: by its key ("FE00", "FE01-3"; a bit number
+    // with or without its leading zero) or by its name, whatever the case.
+    // -1 when there is none.
+    int find(const QString &keyOrName) const;
 };
 
 struct ChannelSettings

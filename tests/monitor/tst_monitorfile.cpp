@@ -1,4 +1,5 @@
 #include "monitor/monitorfile.h"
+#include "monitor/monitorsaveas.h"
 
 #include <QLocale>
 #include <QTemporaryDir>
@@ -20,6 +21,9 @@ private Q_SLOTS:
     void match();
     void csvExport_data();
     void csvExport();
+    void saveAsNames_data();
+    void saveAsNames();
+    void saveAsFilters();
 };
 
 namespace {
@@ -201,6 +205,68 @@ void TestMonitorFile::csvExport()
     captions.errors = QStringLiteral("Errors:");
     const QStringList names{"Out Freq", "Current", "Torque", "Volt"};
     QTEST(monitorCsvLines(sweep(1), names, captions, comma), "expected");
+}
+
+void TestMonitorFile::saveAsNames_data()
+{
+    QTest::addColumn<bool>("picturesOnly");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("filter"); // as the user left it, 0-based
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("firstFilter"); // offered next time for this name
+    QTest::newRow("no extension, .mon filter") << false << "run" << 0 << "run.mon" << int(SaveKind::Mon) << 0;
+    QTest::newRow("no extension, .csv filter") << false << "run" << 1 << "run.csv" << int(SaveKind::Csv) << 1;
+    QTest::newRow("no extension, bitmap") << false << "run" << 2 << "run.bmp" << int(SaveKind::Bmp) << 2;
+    QTest::newRow("no extension, JPEG") << false << "run" << 3 << "run.jpg" << int(SaveKind::Jpeg) << 3;
+    QTest::newRow("no extension, metafile") << false << "run" << 4 << "run.wmf" << int(SaveKind::Wmf) << 4;
+    QTest::newRow("no extension, PNG") << false << "run" << 5 << "run.png" << int(SaveKind::Png) << 5;
+    QTest::newRow("no extension, SVG") << false << "run" << 6 << "run.svg" << int(SaveKind::Svg) << 6;
+    QTest::newRow("no extension, PDF") << false << "run" << 7 << "run.pdf" << int(SaveKind::Pdf) << 7;
+    QTest::newRow(".Mon kept whatever the filter") << false << "run.Mon" << 1 << "run.Mon" << int(SaveKind::Mon) << 0;
+    QTest::newRow(".WMF kept") << false << "a.b.WMF" << 0 << "a.b.WMF" << int(SaveKind::Wmf) << 4;
+    QTest::newRow(".jpeg is JPEG") << false << "x.jpeg" << 0 << "x.jpeg" << int(SaveKind::Jpeg) << 3;
+    QTest::newRow("other extension gets the filter's") << false << "x.txt" << 1 << "x.txt.csv" << int(SaveKind::Csv)
+                                                        << 1;
+    QTest::newRow("pictures only: bitmap first") << true << "rec" << 0 << "rec.bmp" << int(SaveKind::Bmp) << 0;
+    QTest::newRow("pictures only: JPEG second") << true << "rec" << 1 << "rec.jpg" << int(SaveKind::Jpeg) << 1;
+    QTest::newRow("pictures only: metafile third") << true << "rec" << 2 << "rec.wmf" << int(SaveKind::Wmf) << 2;
+    QTest::newRow("pictures only: SVG") << true << "rec" << 4 << "rec.svg" << int(SaveKind::Svg) << 4;
+    QTest::newRow("pictures only: .csv is no picture") << true << "rec.csv" << 0 << "rec.csv.bmp" << int(SaveKind::Bmp)
+                                                       << 0;
+    QTest::newRow("pictures only: .Jpg kept") << true << "rec.Jpg" << 0 << "rec.Jpg" << int(SaveKind::Jpeg) << 1;
+}
+
+void TestMonitorFile::saveAsNames()
+{
+    QFETCH(bool, picturesOnly);
+    QFETCH(QString, typed);
+    QFETCH(int, filter);
+    const QString path = savePath(typed, filter, picturesOnly);
+    QTEST(path, "path");
+    QTEST(int(saveKind(path)), "kind");
+    QTEST(saveFilterIndex(path, picturesOnly), "firstFilter");
+}
+
+void TestMonitorFile::saveAsFilters()
+{
+    // The language's four kinds, then the metafile and the further pictures.
+    const QString all = QStringLiteral("Daten(*.mon)|*.mon|Daten(*.csv)|*.csv|Bild(*.bmp)|*.bmp|Bild(*.jpg)|*.jpg");
+    const QStringList full = saveFilter(all, QStringLiteral("Bild(*.bmp)|*.bmp"), false).split(u'|');
+    QCOMPARE(full.size(), 16);
+    QCOMPARE(full.mid(0, 8), all.split(u'|'));
+    QCOMPARE(full.mid(9).join(u'|'), QStringLiteral("*.wmf|Monitor Picture (*.png)|*.png|Monitor Picture (*.svg)|*.svg|"
+                                                    "Monitor Picture (*.pdf)|*.pdf"));
+    // Pictures only: the language's bitmap and JPEG, then the rest.
+    const QStringList pictures = saveFilter(all, QStringLiteral("Bild(*.bmp)|*.bmp"), true).split(u'|');
+    QCOMPARE(pictures.mid(0, 6), (QStringList{"Bild(*.bmp)", "*.bmp", "Bild(*.jpg)", "*.jpg",
+                                              "Monitor Picture (*.wmf)", "*.wmf"}));
+    QCOMPARE(pictures.size(), 12);
+    // A language filter short of kinds is filled up with the usual ones, so
+    // every index still means its kind.
+    const QStringList shortOne = saveFilter(QStringLiteral("Daten(*.mon)|*.mon"), QString(), false).split(u'|');
+    QCOMPARE(shortOne.mid(0, 8), (QStringList{"Daten(*.mon)", "*.mon", "Monitor Datas(*.csv)", "*.csv",
+                                              "Monitor Picture(*.bmp)", "*.bmp", "Monitor Picture(*.jpg)", "*.jpg"}));
 }
 
 QTEST_GUILESS_MAIN(TestMonitorFile)

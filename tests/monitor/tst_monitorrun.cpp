@@ -353,8 +353,8 @@ void TestMonitorRun::continuousRecording()
     ScriptLine line(m_clock);
     line.words[0] = words({1000, 3000, 5000, 7000});
     RunSetup s = setup(RunMode::Continuous, 10);
-    s.recordMinutes = 1;
-    s.sampleSeconds = 10;
+    s.recordMs = 60000;
+    s.sampleMs = 10000;
     s.decimation = 2;
     s.csvPath = dir.filePath(QStringLiteral("rec.csv"));
     s.csvTitle = QStringLiteral("QRA1-2004");

@@ -228,7 +228,15 @@ int main(int argc, char **argv)
         "                           or .csv (the table as shown); questions of opening are\n"
         "                           answered by --other-form, --other-cpu, --skip-unknown\n"
         "  info                     the inverter information and every monitor item, one\n"
-        "                           LABEL=VALUE line each (\"-\" where there is no value)\n\n"
+        "                           LABEL=VALUE line each (\"-\" where there is no value)\n"
+        "  monitor ITEM... --interval MS (--count N | --duration S) -o FILE.csv\n"
+        "                           record up to ten monitor items (a key such as FE00 or\n"
+        "                           FE01-3, or the item's name) into the recording CSV;\n"
+        "                           -o - for standard output; Ctrl+C ends it, status 0\n"
+        "  monitor ITEM... --interval MS --trigger ITEM:up|down|both:LEVEL [--pre PERCENT]\n"
+        "                           [--count N | --duration S] -o FILE.csv\n"
+        "                           one sweep around a level crossing, as the monitor\n"
+        "                           window's CSV export (slots: --count, or the options)\n\n"
         "  report FILE.dxk -o REPORT.pdf  the printed parameter list of a file, with the page\n"
         "                           set-up of the settings file [--changed-only]\n"
         "                           [--default-column on|off]\n\n"
@@ -244,9 +252,10 @@ int main(int argc, char **argv)
     addTransferOptions(parser);
     addConvertOptions(parser);
     addReportOptions(parser);
+    addMonitorOptions(parser);
     parser.addOption({QStringLiteral("verbose"), QStringLiteral("Log the line traffic in hexadecimal on stderr.")});
     parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("read, write, probe, identify, import, export, compare, convert, info, report"));
+                                 QStringLiteral("read, write, probe, identify, import, export, compare, convert, info, monitor, report"));
     // "-1" is a value, not an option (no option starts with a digit): it
     // passes the parser in disguise.
     const QChar minus(0x2212);
@@ -288,11 +297,13 @@ int main(int argc, char **argv)
         {QStringLiteral("compare"), cmdCompare},
         {QStringLiteral("convert"), cmdConvert},
         {QStringLiteral("info"), cmdInfo},
+        {QStringLiteral("monitor"), cmdMonitor},
         {QStringLiteral("report"), cmdReport},
     };
     if (args.isEmpty() || commands.find(args.first()) == commands.end()) {
         printError(QStringLiteral(
-            "usage: dxk740r-cli [options] read|write|probe|identify|import|export|compare|convert|info|report ...  (--help for more)"));
+            "usage: dxk740r-cli [options] read|write|probe|identify|import|export|compare|convert|info|monitor|report ...  "
+            "(--help for more)"));
         return CliBadInput;
     }
     const QString name = args.takeFirst();

@@ -98,7 +98,8 @@ TransferRun::Parts partsOf(CliSession &s)
 void addTransferOptions(QCommandLineParser &p)
 {
     p.addOptions({
-        {{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("import: the parameter file to write; report: the PDF file."),
+        {{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("import: the parameter file to write; report: the PDF file; monitor: the CSV file "
+                        "(- for standard output)."),
          QStringLiteral("FILE")},
         {QStringLiteral("ram"), QStringLiteral("export: write to RAM only (command P).")},
         {QStringLiteral("changed-only"), QStringLiteral("export, report: only parameters that differ from their default.")},
