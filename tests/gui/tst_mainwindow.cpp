@@ -495,8 +495,8 @@ void TestMainWindow::printCommand()
     // No printer is needed: PDF output is always possible.
     QAction *print = f.main->action(QStringLiteral("Print"));
     QVERIFY(print->isEnabled());
-    auto *preview = new PrintPreviewWindow(f.env.state, f.env.lang, f.env.prompter, f.env.store, *f.conversion,
-                                           *f.table, f.main.get());
+    auto *preview = PrintPreviewWindow::forParameters(f.env.state, f.env.lang, f.env.prompter, f.env.store,
+                                                     *f.conversion, *f.table, f.main.get());
     QAction *pageSetup = f.main->action(QStringLiteral("PrintSetup"));
     QVERIFY(pageSetup->isEnabled());
     f.main->setPrintWindows(preview, new PageSetupDialog(f.env.state, f.env.lang, f.env.prompter, f.env.store,
