@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 namespace PrinterSetup {
 
@@ -21,13 +22,12 @@ void apply(const AppState &state, QPrinter &printer)
 
 bool choose(AppState &state, const Language &language, Prompter &prompter, QWidget *parent)
 {
-    QPrinter printer;
-    apply(state, printer);
-    if (!printer.isValid()) {
+    if (!state.printerName.isEmpty() && !QPrinterInfo::availablePrinterNames().contains(state.printerName)) {
         prompter.message(language.caption(), language.message(4), Prompter::Icon::Warning, Prompter::Buttons::Ok);
         state.printerName.clear();
-        printer.setPrinterName(QString());
     }
+    QPrinter printer;
+    apply(state, printer);
     QPrintDialog dialog(&printer, parent);
     dialog.setObjectName(QStringLiteral("PrinterSetup"));
     dialog.setWindowTitle(QStringLiteral("Printer Setup"));
