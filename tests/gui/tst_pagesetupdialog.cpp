@@ -149,6 +149,10 @@ void TestPageSetupDialog::sketchFollowsTheEntries()
     const QLine red = sketch->marginLine(PageSketch::Top);
     QCOMPARE(picture.pixelColor(red.center()), QColor(Qt::red));
     QCOMPARE(picture.pixelColor(sketch->marginLine(PageSketch::Left).center()), QColor(Qt::black));
+    // For looking at: DXK_PAGESETUP_PNG names where the window's picture goes.
+    const QString png = qEnvironmentVariable("DXK_PAGESETUP_PNG");
+    if (!png.isEmpty())
+        QVERIFY(d.grab().save(png));
 }
 
 void TestPageSetupDialog::commentBecomesThePrintComment()
