@@ -128,7 +128,8 @@ std::unique_ptr<MainWindow> createWindows(Core &c, bool fileOpened)
                                     c.clock, main.get());
     main->setKeypadWindow(keypad);
     main->setPrintWindows(
-        new PrintPreviewWindow(c.state, c.language, c.prompter, c.store, *c.conversion, *c.table, main.get()),
+        PrintPreviewWindow::forParameters(c.state, c.language, c.prompter, c.store, *c.conversion, *c.table,
+                                          main.get()),
         new PageSetupDialog(c.state, c.language, c.prompter, c.store, main.get()));
     MainWindow *mainWindow = main.get();
     main->setMonitorFactory([&c, mainWindow] {

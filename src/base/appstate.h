@@ -68,6 +68,11 @@ public:
     QString loadFileName;
     QString monFileName;
 
+    // The printer chosen in Printer Setup: empty for the system's default;
+    // printToPdf chooses a PDF file instead of any printer.
+    QString printerName;
+    bool printToPdf = false;
+
     bool abort = false;   // start-up cannot go on
     bool running = false; // a monitor run is on the line
 

@@ -83,10 +83,6 @@ const QList<QPair<const char *, ParameterTableModel::Command>> &tableCommands()
 // The commands that use the line, and those a run must not interrupt.
 const QStringList kTransferCommands = {"DownLoad", "UpLoad", "PopDownLoad2", "PopUpLoad2", "PopComp"};
 const QStringList kBusyBlocked = {"ParaMakeNew", "ParaOpen", "RS232C1", "ToolsEnd", "MMItoolsSetting", "MMIMt"};
-// Commands whose windows do not exist yet stay disabled. Print and Page
-// Setup stay enabled with no printer installed: PDF output is always possible.
-const QStringList kNotYet = {"PrinterSetup"};
-
 } // namespace
 
 MainWindow::MainWindow(AppState &state, Language &language, Startup &startup, CommSetup &comm, CommSetupDialog &commDialog,
@@ -112,8 +108,6 @@ MainWindow::MainWindow(AppState &state, Language &language, Startup &startup, Co
     connect(&m_files, &FileCommands::saveEnabledChanged, this, &MainWindow::refreshLineCommands);
     connect(&m_files, &FileCommands::parametersOpened, this, &MainWindow::parameterSetLoaded);
     showLineState(m_comm.transaction().lineState());
-    for (const QString &name : kNotYet)
-        action(name)->setEnabled(false);
     action(QStringLiteral("ParaSaveOverWrite"))->setEnabled(m_files.saveEnabled());
     refreshLineCommands();
     refreshTableCommands();
@@ -434,7 +428,7 @@ void MainWindow::setKeypadWindow(KeypadWindow *keypad)
 void MainWindow::setPrintWindows(PrintPreviewWindow *preview, PageSetupDialog *pageSetup)
 {
     const auto enablePrint = [this](bool on) {
-        for (const char *name : {"Print", "PrintSetup"})
+        for (const char *name : {"Print", "PrintSetup", "PrinterSetup"})
             action(QLatin1String(name))->setEnabled(on);
     };
     connect(preview, &QDialog::finished, this, [enablePrint] { enablePrint(true); });
@@ -446,6 +440,7 @@ void MainWindow::setPrintWindows(PrintPreviewWindow *preview, PageSetupDialog *p
         pageSetup->reload();
         pageSetup->exec();
     });
+    connect(action(QStringLiteral("PrinterSetup")), &QAction::triggered, pageSetup, &PageSetupDialog::choosePrinter);
 }
 
 void MainWindow::showKeypad()

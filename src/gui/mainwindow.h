@@ -65,8 +65,9 @@ public:
     // The key pad, shown modally by its command while the drive answers.
     void setKeypadWindow(KeypadWindow *keypad);
 
-    // "Preview and Print" and "Page Setup"; the print commands rest while
-    // the preview is open.
+    // "Preview and Print", "Page Setup" and "Printer Setup" (which the page
+    // set-up window also offers); the print commands rest while the
+    // preview is open.
     void setPrintWindows(PrintPreviewWindow *preview, PageSetupDialog *pageSetup);
 
     // The monitor window is built the first time it is asked for.

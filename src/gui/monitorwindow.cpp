@@ -8,12 +8,14 @@
 #include "comm/lineguard.h"
 #include "gui/chartpicture.h"
 #include "gui/numberedit.h"
+#include "gui/printpreviewwindow.h"
 #include "gui/resultwindow.h"
 #include "gui/trendchart.h"
 #include "model/environmentoptions.h"
 #include "model/parameterstore.h"
 #include "monitor/inverterreport.h"
 #include "monitor/monitorsaveas.h"
+#include "print/monitorreport.h"
 #include "transfer/resultreport.h"
 
 #include <QAction>
@@ -21,6 +23,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGridLayout>
@@ -248,7 +251,6 @@ void MonitorWindow::buildDisplayTab(QWidget *tab)
         run->addWidget(button);
         *targets[i] = button;
     }
-    m_printButton->setEnabled(false);
     m_saveButton->setEnabled(false);
     m_openButton->setEnabled(!m_options.continuousMonitoring());
     m_stopButton->setEnabled(false);
@@ -258,6 +260,8 @@ void MonitorWindow::buildDisplayTab(QWidget *tab)
     connect(m_stopButton, &QPushButton::clicked, this, &MonitorWindow::stop);
     connect(m_openButton, &QPushButton::clicked, this, &MonitorWindow::openFile);
     connect(m_saveButton, &QPushButton::clicked, this, &MonitorWindow::saveAs);
+    connect(m_printButton, &QPushButton::clicked, this, &MonitorWindow::print);
+    connect(this, &MonitorWindow::runningChanged, m_printButton, [this](bool on) { m_printButton->setEnabled(!on); });
     connect(m_maxEdit, &NumberEdit::editingFinished, this, [this] {
         int pos = m_chart->maximum();
         if (checkEntry(m_maxEdit, Monitoring::checkMaximum(m_maxEdit->text()), &pos)) {
@@ -966,9 +970,57 @@ void MonitorWindow::presentReport(bool atTrip)
         m_prompter.message(m_lang.caption(), m_lang.message(9), Prompter::Icon::Warning, Prompter::Buttons::Ok);
     ResultReport report(atTrip ? ResultReport::Trip : ResultReport::Info);
     report.lines = read.text(text("InfoReadFailed", "(no answer)"));
-    // Printing comes later.
-    ResultWindow window(report, m_lang, m_prompter, m_options, m_comm, m_state.userDir, false, this);
+    ResultWindow window(report, m_state, m_lang, m_prompter, m_options, m_comm, true, this);
     window.exec();
+}
+
+void MonitorWindow::print()
+{
+    if (m_running)
+        return;
+    if (!m_printWindow)
+        m_printWindow = new PrintPreviewWindow(
+            m_state, m_lang, m_prompter, [this]() -> std::unique_ptr<PagedReport> { return printout(); }, this);
+    // The page shows the chart as it is when Print is pressed.
+    m_printWindow->showReport();
+}
+
+std::unique_ptr<MonitorReport> MonitorWindow::printout() const
+{
+    const PageSetup setup = PageSetup::load(m_state.settings);
+    auto report = std::make_unique<MonitorReport>(m_lang, setup);
+    const InverterChoice &c = m_state.choice;
+    report->setHeader({c.typeName + c.formName, m_store.comment, QDateTime::currentDateTime()});
+    report->setFont(setup.font(PageSetup::isJapanese(c.language)));
+    report->setChart(m_chart->grab().toImage());
+    const bool continuous = m_options.continuousMonitoring();
+    MonitorReport::RunSettings run;
+    // The time base of the points drawn; the box may have moved on since.
+    run.timeBase = !m_shownTimeBase.isEmpty() ? m_shownTimeBase
+                   : continuous              ? m_continuousTime->text()
+                                             : m_timeEdit->text();
+    run.zoom = m_zoomEdit->value();
+    // A continuous recording has no trigger, whatever the box says.
+    run.trigger = m_trigger->isChecked() && !continuous;
+    run.triggerChannel = m_triggerChannel;
+    run.level = QString::number(m_level);
+    run.slope = m_slope->currentText();
+    run.delay = m_delayEdit->text();
+    report->setRunSettings(run);
+    const int lastSlot = int(m_sampleTimes.size()) - 1;
+    std::vector<MonitorReport::Channel> channels;
+    for (int ch = 0; ch < channelsAvailable(); ++ch) {
+        const Row &r = *m_rows[size_t(ch)];
+        QList<QPointF> drawn;
+        for (int i = 0; i < m_chart->pointCount(ch); ++i)
+            drawn << m_chart->point(ch, i);
+        const DrawnFigures f = drawnFigures(drawn, r.multiPos * 0.1, r.offsetPos, lastSlot,
+                                            m_sources[size_t(ch)].mulText, c.decimalComma);
+        channels.push_back({channelOn(ch), r.item->currentText(), r.multi->text(), r.offset->text(), f.min, f.max,
+                            f.start, f.stop, storedColour(r.stored)});
+    }
+    report->setChannels(channels);
+    return report;
 }
 
 void MonitorWindow::stop()

@@ -16,8 +16,10 @@ class CommSetup;
 class EnvironmentOptions;
 class Language;
 class LineGuard;
+class MonitorReport;
 class NumberEdit;
 class ParameterStore;
+class PrintPreviewWindow;
 class Prompter;
 class TrendChart;
 class QAction;
@@ -60,6 +62,10 @@ public:
     // "Inverter Info.": the information and item blocks read now, shown in
     // the result window. False when the line was not free.
     bool showInverterInfo();
+    // "Print": the page of the run as shown now, in its preview.
+    void print();
+    std::unique_ptr<MonitorReport> printout() const;
+    PrintPreviewWindow *printWindow() const { return m_printWindow; }
     // The data as a .mon file keeps it: the chart's points back in
     // physical values, slots 0 to the last one drawn.
     Monitoring::MonitorFile fileData() const;
@@ -151,13 +157,14 @@ private:
     QPushButton *m_stopButton = nullptr;
     QPushButton *m_openButton = nullptr;
     QPushButton *m_saveButton = nullptr;
-    QPushButton *m_printButton = nullptr; // printing comes later
+    QPushButton *m_printButton = nullptr;
     NumberEdit *m_levelEdit = nullptr;
     NumberEdit *m_delayEdit = nullptr;
     QComboBox *m_slope = nullptr;
     QAction *m_invRun = nullptr;
     QAction *m_invStop = nullptr;
     QTimer *m_repaint = nullptr;
+    PrintPreviewWindow *m_printWindow = nullptr;
 
     bool m_running = false;
     bool m_connected = false;

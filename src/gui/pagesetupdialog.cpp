@@ -1,5 +1,7 @@
 #include "gui/pagesetupdialog.h"
 
+#include "gui/pagesketch.h"
+#include "gui/printersetup.h"
 #include "base/appstate.h"
 #include "base/entrycheck.h"
 #include "base/language.h"
@@ -32,12 +34,12 @@ int numberIn(const QLineEdit *edit)
 }
 } // namespace
 
-PageSetupDialog::PageSetupDialog(AppState &state, Language &language, Prompter &prompter, const ParameterStore &store,
+PageSetupDialog::PageSetupDialog(AppState &state, Language &language, Prompter &prompter, ParameterStore &store,
                                  QWidget *parent)
     : QDialog(parent), m_state(state), m_lang(language), m_prompter(prompter), m_store(store),
       m_paper(new QComboBox(this)), m_portrait(new QRadioButton(this)), m_landscape(new QRadioButton(this)),
       m_comment(new QLineEdit(this)), m_valueSample(new QLabel(this)), m_font(new QComboBox(this)),
-      m_fontSize(new QComboBox(this))
+      m_fontSize(new QComboBox(this)), m_sketch(new PageSketch(this))
 {
     setObjectName(QStringLiteral("PrintSetWindow"));
     const auto text = [this](const QString &key, const char *def) {
@@ -57,6 +59,8 @@ PageSetupDialog::PageSetupDialog(AppState &state, Language &language, Prompter &
     orient->addWidget(m_portrait);
     orient->addWidget(m_landscape);
     paperForm->addRow(text(QStringLiteral("Label12"), "Orientation"), orient);
+    paperForm->addRow(m_sketch);
+    connect(m_portrait, &QRadioButton::toggled, m_sketch, &PageSketch::setPortrait);
 
     static const char *const itemNames[] = {"DayPrint", "TimePrint", "TypeFormPrint", "PageNoPrint", "CommentPrint",
                                             "DefValPrint"};
@@ -97,6 +101,8 @@ PageSetupDialog::PageSetupDialog(AppState &state, Language &language, Prompter &
         m_edits[size_t(i)] = e;
         detailForm->addRow(text(QStringLiteral("Label3%1").arg(i + 1), editCaptions[i]), e);
         connect(e, &QLineEdit::editingFinished, this, [this, i] { checkNumeric(i); });
+        if (i <= Right)
+            e->installEventFilter(this);
     }
     m_font->setObjectName(QStringLiteral("DBFont"));
     m_font->setEditable(true);
@@ -108,6 +114,9 @@ PageSetupDialog::PageSetupDialog(AppState &state, Language &language, Prompter &
         m_fontSize->addItem(QString::number(size));
     detailForm->addRow(text(QStringLiteral("Label37"), "Font size"), m_fontSize);
 
+    auto *printer = new QPushButton(QStringLiteral("Printer Setup"), this);
+    printer->setObjectName(QStringLiteral("PrinterSetup"));
+    connect(printer, &QPushButton::clicked, this, &PageSetupDialog::choosePrinter);
     auto *close = new QPushButton(QStringLiteral("OK"), this);
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
     close->setObjectName(QStringLiteral("OK"));
@@ -116,6 +125,7 @@ PageSetupDialog::PageSetupDialog(AppState &state, Language &language, Prompter &
     connect(close, &QPushButton::clicked, this, &QDialog::close);
     connect(cancel, &QPushButton::clicked, this, &QDialog::close);
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(printer);
     buttons->addStretch();
     buttons->addWidget(close);
     buttons->addWidget(cancel);
@@ -143,8 +153,11 @@ void PageSetupDialog::reload()
         m_items[i]->setChecked(items[i]);
     m_comment->setEnabled(m_setup.printComment);
     const double margins[] = {m_setup.topMargin, m_setup.bottomMargin, m_setup.leftMargin, m_setup.rightMargin};
-    for (size_t i = 0; i < 4; ++i)
+    for (size_t i = 0; i < 4; ++i) {
         m_edits[i]->setText(QString::number(margins[i]));
+        m_sketch->setMargin(PageSketch::Side(i), margins[i]);
+    }
+    m_sketch->setPortrait(m_setup.portrait);
     m_edits[RowHeight]->setText(QString::number(m_setup.rowHeight));
     m_fontSize->setCurrentText(QString::number(m_setup.fontSize()));
     m_font->setCurrentText(m_setup.fontFamily(QFontDatabase::families(),
@@ -154,8 +167,7 @@ void PageSetupDialog::reload()
 
 void PageSetupDialog::showEvent(QShowEvent *event)
 {
-    if (m_store.hasComment)
-        m_comment->setText(m_store.comment);
+    m_comment->setText(m_store.hasComment ? m_store.comment : QString());
     QDialog::showEvent(event);
 }
 
@@ -178,6 +190,9 @@ bool PageSetupDialog::checkNumeric(int field)
 {
     const QString text = field == FontSize ? m_fontSize->currentText() : m_edits[size_t(field)]->text();
     const EntryCheck check = checkIntegerEntry(text, kRange[field][0], kRange[field][1]);
+    // A bound put in for a value out of range shows at once too.
+    if (field <= Right && check.outcome != EntryCheck::Outcome::NotANumber)
+        m_sketch->setMargin(PageSketch::Side(field), check.value);
     if (check.ok())
         return true;
     m_prompter.message(m_lang.caption(), m_lang.message(check.message), Prompter::Icon::Error, Prompter::Buttons::Ok);
@@ -234,5 +249,22 @@ void PageSetupDialog::closeEvent(QCloseEvent *event)
         return;
     }
     m_setup.save(m_state.settings);
+    m_store.comment = m_comment->text();
+    m_store.hasComment = !m_store.comment.isEmpty();
     QDialog::closeEvent(event);
+}
+
+bool PageSetupDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        for (int side = Top; side <= Right; ++side)
+            if (watched == m_edits[size_t(side)])
+                m_sketch->setHighlighted(event->type() == QEvent::FocusIn ? side : -1);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void PageSetupDialog::choosePrinter()
+{
+    PrinterSetup::choose(m_state, m_lang, m_prompter, this);
 }

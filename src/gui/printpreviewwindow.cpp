@@ -4,14 +4,12 @@
 #include "base/entrycheck.h"
 #include "base/language.h"
 #include "base/prompter.h"
-#include "model/parameterstore.h"
+#include "gui/printersetup.h"
 #include "print/parameterreport.h"
-#include "table/parametertablemodel.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateTime>
-#include <QFontDatabase>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,13 +20,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-PrintPreviewWindow::PrintPreviewWindow(AppState &state, Language &language, Prompter &prompter,
-                                       const ParameterStore &store, const ValueConversion &conversion,
-                                       const ParameterTableModel &table, QWidget *parent)
-    : QDialog(parent), m_state(state), m_lang(language), m_prompter(prompter), m_store(store),
-      m_conv(conversion), m_table(table), m_view(new QPrintPreviewWidget(&m_printer, this)),
-      m_back(new QToolButton(this)), m_forward(new QToolButton(this)), m_pageNo(new QLabel(this)),
-      m_pages(new QLabel(this)), m_zoom(new QComboBox(this)), m_print(new QPushButton(this)),
+PrintPreviewWindow::PrintPreviewWindow(AppState &state, const Language &language, Prompter &prompter, ReportSource source,
+                                       QWidget *parent)
+    : QDialog(parent), m_state(state), m_lang(language), m_prompter(prompter), m_source(std::move(source)),
+      m_view(new QPrintPreviewWidget(&m_printer, this)), m_back(new QToolButton(this)),
+      m_forward(new QToolButton(this)), m_pageNo(new QLabel(this)), m_pages(new QLabel(this)),
+      m_zoom(new QComboBox(this)), m_printingLabel(new QLabel(this)), m_print(new QPushButton(this)),
       m_pdf(new QPushButton(this)), m_cancel(new QPushButton(this))
 {
     setObjectName(QStringLiteral("PrintWindow"));
@@ -45,6 +42,9 @@ PrintPreviewWindow::PrintPreviewWindow(AppState &state, Language &language, Prom
     for (int z : {25, 50, 75, 100, 150, 200})
         m_zoom->addItem(QString::number(z));
     m_zoom->setCurrentText(QStringLiteral("100"));
+    m_printingLabel->setText(text("Label2", "Printing..."));
+    m_printingLabel->setObjectName(QStringLiteral("Printing"));
+    m_printingLabel->hide();
     m_print->setText(text("Button1", "Print"));
     m_print->setObjectName(QStringLiteral("Print"));
     m_pdf->setText(QStringLiteral("PDF..."));
@@ -60,6 +60,7 @@ PrintPreviewWindow::PrintPreviewWindow(AppState &state, Language &language, Prom
     bar->addWidget(new QLabel(text("Label1", "Scale"), this));
     bar->addWidget(m_zoom);
     bar->addStretch();
+    bar->addWidget(m_printingLabel);
     bar->addWidget(m_print);
     bar->addWidget(m_pdf);
     bar->addWidget(m_cancel);
@@ -68,7 +69,10 @@ PrintPreviewWindow::PrintPreviewWindow(AppState &state, Language &language, Prom
     layout->addWidget(m_view, 1);
     resize(800, 900);
 
-    connect(m_view, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter *printer) { paint(*printer); });
+    connect(m_view, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter *printer) {
+        if (m_report)
+            m_report->print(*printer);
+    });
     connect(m_view, &QPrintPreviewWidget::previewChanged, this, [this] {
         m_pages->setText(QStringLiteral("/ %1 %2").arg(pageCount()).arg(
             m_lang.text(QStringLiteral("Print"), QStringLiteral("Label3"), QStringLiteral("page"))));
@@ -83,10 +87,24 @@ PrintPreviewWindow::PrintPreviewWindow(AppState &state, Language &language, Prom
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::close);
 }
 
+PrintPreviewWindow::~PrintPreviewWindow() = default;
+
+PrintPreviewWindow *PrintPreviewWindow::forParameters(AppState &state, const Language &language, Prompter &prompter,
+                                                      const ParameterStore &store, const ValueConversion &conversion,
+                                                      const ParameterTableModel &table, QWidget *parent)
+{
+    return new PrintPreviewWindow(
+        state, language, prompter,
+        [&state, &store, &conversion, &language, &table]() -> std::unique_ptr<PagedReport> {
+            return ParameterReport::forTable(state, store, conversion, language, table);
+        },
+        parent);
+}
+
 void PrintPreviewWindow::showReport()
 {
-    m_setup = PageSetup::load(m_state.settings);
-    m_printer.setPageLayout(m_setup.pageLayout());
+    m_report = m_source();
+    m_printer.setPageLayout(m_report->pageLayout());
     m_view->setZoomMode(QPrintPreviewWidget::CustomZoom);
     m_view->setZoomFactor(m_zoomPercent / 100.0);
     m_view->updatePreview();
@@ -94,20 +112,6 @@ void PrintPreviewWindow::showReport()
     show();
     raise();
     activateWindow();
-}
-
-bool PrintPreviewWindow::paint(QPagedPaintDevice &device) const
-{
-    std::vector<int> rows;
-    for (int r = 0; r < m_table.rowCount(); ++r)
-        rows.push_back(m_table.parameterOfRow(r));
-    ParameterReport report(m_store, m_conv, m_lang, m_setup);
-    report.setRows(rows);
-    const InverterChoice &c = m_state.choice;
-    report.setHeader({c.typeName + c.formName, m_store.comment, QDateTime::currentDateTime()});
-    report.setFontFamily(
-        m_setup.fontFamily(QFontDatabase::families(), c.language.startsWith(QLatin1String("Japanese"))));
-    return report.print(device);
 }
 
 int PrintPreviewWindow::pageCount() const
@@ -142,22 +146,50 @@ bool PrintPreviewWindow::applyZoom(const QString &text)
 
 void PrintPreviewWindow::print()
 {
-    QPrinter printer;
-    printer.setPageLayout(m_setup.pageLayout());
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!m_report)
         return;
+    QPrinter printer;
+    PrinterSetup::apply(m_state, printer);
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        printer.setOutputFileName(QDir(m_state.saveDir).filePath(m_report->title() + QStringLiteral(".pdf")));
+    printer.setDocName(m_report->title());
+    printer.setPageLayout(m_report->pageLayout());
+    const bool chosen = choosePrinter ? choosePrinter(printer) : [&] {
+        QPrintDialog dialog(&printer, this);
+        return dialog.exec() == QDialog::Accepted;
+    }();
+    if (chosen)
+        printTo(printer);
+}
+
+bool PrintPreviewWindow::printTo(QPrinter &printer)
+{
+    m_printing = true;
     m_print->setEnabled(false);
-    paint(printer);
+    m_printingLabel->show();
+    // Seen before the pages go out, which may take a while.
+    m_printingLabel->repaint();
+    const bool ok = m_report && m_report->print(printer);
+    m_printingLabel->hide();
     m_print->setEnabled(true);
+    m_printing = false;
+    if (!ok)
+        m_prompter.message(m_lang.caption(),
+                           QStringLiteral("%1: cannot be printed.")
+                               .arg(printer.outputFileName().isEmpty() ? printer.printerName()
+                                                                        : printer.outputFileName()),
+                           Prompter::Icon::Error, Prompter::Buttons::Ok);
+    return ok;
 }
 
 bool PrintPreviewWindow::writePdf(const QString &path, QString *error) const
 {
+    if (!m_report)
+        return false;
     QPdfWriter writer(path);
-    writer.setTitle(m_lang.text(QStringLiteral("Print"), QStringLiteral("Title"), QStringLiteral("DXK740R")));
-    writer.setPageLayout(m_setup.pageLayout());
-    if (paint(writer))
+    writer.setTitle(m_report->title());
+    writer.setPageLayout(m_report->pageLayout());
+    if (m_report->print(writer))
         return true;
     if (error)
         *error = QStringLiteral("%1: cannot be written.").arg(path);
@@ -180,7 +212,7 @@ void PrintPreviewWindow::savePdf()
 void PrintPreviewWindow::closeEvent(QCloseEvent *event)
 {
     // An unreadable zoom keeps the window open until it is corrected.
-    if (!m_zoomValid) {
+    if (!m_zoomValid || m_printing) {
         event->ignore();
         return;
     }

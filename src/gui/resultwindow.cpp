@@ -1,10 +1,13 @@
 #include "gui/resultwindow.h"
 
 #include "gui/onscreen.h"
+#include "gui/printpreviewwindow.h"
 
+#include "base/appstate.h"
 #include "base/language.h"
 #include "base/prompter.h"
 #include "comm/commsetup.h"
+#include "print/textreport.h"
 #include "transfer/resultreport.h"
 
 #include <QAction>
@@ -17,17 +20,14 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
-ResultWindow::ResultWindow(const ResultReport &report, const Language &language, Prompter &prompter,
-                           const EnvironmentOptions &options, CommSetup &comm, const QString &dir,
-                           bool printEnabled, QWidget *parent)
-    : QDialog(parent), m_report(report), m_lang(language), m_prompter(prompter), m_options(options), m_comm(comm),
-      m_dir(dir), m_printEnabled(printEnabled), m_disp(new QPlainTextEdit(this)), m_print(new QPushButton(this)),
+ResultWindow::ResultWindow(const ResultReport &report, AppState &state, const Language &language,
+                           Prompter &prompter, const EnvironmentOptions &options, CommSetup &comm, bool printEnabled,
+                           QWidget *parent)
+    : QDialog(parent), m_report(report), m_state(state), m_lang(language), m_prompter(prompter), m_options(options),
+      m_comm(comm), m_printEnabled(printEnabled), m_disp(new QPlainTextEdit(this)), m_print(new QPushButton(this)),
       m_save(new QPushButton(this)), m_saveNote(new QLabel(this))
 {
     setObjectName(QStringLiteral("ResultWindow"));
@@ -102,15 +102,19 @@ void ResultWindow::print()
 {
     if (!m_printEnabled)
         return;
-    QPrinter printer;
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    QTextDocument doc;
-    doc.setDefaultFont(m_disp->font());
-    doc.setPlainText(m_lang.text(QStringLiteral("WorkingRep"), QStringLiteral("Title"), QStringLiteral("DXK740R"))
-                     + QStringLiteral("\n\n") + m_report.text());
-    doc.print(&printer);
+    if (!m_preview) {
+        m_preview = new PrintPreviewWindow(
+            m_state, m_lang, m_prompter,
+            [this]() -> std::unique_ptr<PagedReport> {
+                const QString title =
+                    m_lang.text(QStringLiteral("WorkingRep"), QStringLiteral("Title"), QStringLiteral("DXK740R"));
+                return std::make_unique<TextReport>(title + QStringLiteral("  ") + m_report.title(m_lang),
+                                                    m_report.lines, PageSetup::load(m_state.settings));
+            },
+            this);
+        m_preview->setModal(true);
+    }
+    m_preview->showReport();
 }
 
 void ResultWindow::save()
@@ -118,7 +122,7 @@ void ResultWindow::save()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;
     const QString path =
-        m_report.save(m_options, m_lang, m_prompter, m_dir, QDateTime::currentDateTime(), &error);
+        m_report.save(m_options, m_lang, m_prompter, m_state.userDir, QDateTime::currentDateTime(), &error);
     QApplication::restoreOverrideCursor();
     if (path.isEmpty() && !error.isEmpty())
         m_prompter.message(m_lang.caption(), error, Prompter::Icon::Error, Prompter::Buttons::Ok);

@@ -49,7 +49,7 @@ void TransferCommands::runWholeTable(int kind)
     if (run.begin(ResultReport::Kind(kind)) == TransferRun::Entry::Ready) {
         m_progressWindow->execRun(run);
         if (run.showResult()) {
-            ResultWindow result(run.report(), m_lang, m_prompter, m_options, m_comm, m_state.userDir,
+            ResultWindow result(run.report(), m_state, m_lang, m_prompter, m_options, m_comm,
                                 printEnabled && printEnabled(), m_main);
             result.setSaveNote(run.savedPath(), run.saveError());
             result.exec();

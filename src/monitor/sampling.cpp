@@ -2,6 +2,7 @@
 
 #include "model/parameterstore.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Monitoring {
@@ -102,6 +103,32 @@ double convertForDisplay(double value, const DisplayUnits &units, bool unitChang
     if (unitChange && altUnit == QLatin1String("(V)"))
         return value * units.rateV * 0.01;
     return value;
+}
+
+DrawnFigures drawnFigures(const QList<QPointF> &points, double multi, int offset, int lastSlot,
+                          const QString &mulText, bool decimalComma)
+{
+    DrawnFigures f;
+    if (points.isEmpty() || multi == 0)
+        return f;
+    const auto text = [&](double y) { return formatForDisplay((y - offset) / multi, mulText, decimalComma); };
+    double low = points.first().y();
+    double high = low;
+    for (const QPointF &p : points) {
+        low = std::min(low, p.y());
+        high = std::max(high, p.y());
+    }
+    f.min = text(low);
+    f.max = text(high);
+    // Slots are whole numbers; the points of a slot are found by it, not
+    // by their place in the list.
+    for (const QPointF &p : points) {
+        if (qRound(p.x()) == 0 && f.start.isEmpty())
+            f.start = text(p.y());
+        if (qRound(p.x()) == lastSlot)
+            f.stop = text(p.y());
+    }
+    return f;
 }
 
 QString formatForDisplay(double value, const QString &mulText, bool decimalComma)

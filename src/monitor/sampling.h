@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPointF>
 #include <QString>
 #include <QtGlobal>
 
@@ -93,6 +95,20 @@ struct DisplayUnits
 double convertForDisplay(double value, const DisplayUnits &units, bool unitChange, const QString &altUnit);
 // Decimals from the item's divisor text: "10" one, "100" two, "1000" three.
 QString formatForDisplay(double value, const QString &mulText, bool decimalComma);
+
+// A channel's drawn points read back as physical values, (y - offset) /
+// multi, the way the printed page lists them: the least and greatest, and
+// the points at slot 0 and at the last slot. A figure without its point is
+// empty.
+struct DrawnFigures
+{
+    QString min;
+    QString max;
+    QString start;
+    QString stop;
+};
+DrawnFigures drawnFigures(const QList<QPointF> &points, double multi, int offset, int lastSlot,
+                          const QString &mulText, bool decimalComma);
 
 // The voltage base when the store has no FE71: the class digit of the form
 // ("-2004" -> 200, "S-4015" -> 400).

@@ -3,6 +3,7 @@
 #include "base/settings.h"
 #include "model/environmentoptions.h"
 
+#include <QFontDatabase>
 #include <QPageSize>
 
 namespace {
@@ -110,4 +111,18 @@ QString PageSetup::fontFamily(const QStringList &families, bool japanese) const
                 return f;
     }
     return families.contains(QLatin1String("Arial")) ? QStringLiteral("Arial") : QString();
+}
+
+QFont PageSetup::font(bool japanese) const
+{
+    const QString family = fontFamily(QFontDatabase::families(), japanese);
+    QFont f(family.isEmpty() ? QStringLiteral("Sans Serif") : family);
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSizeF(fontSize());
+    return f;
+}
+
+bool PageSetup::isJapanese(const QString &languageName)
+{
+    return languageName.startsWith(QLatin1String("Japanese"));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QString>
@@ -47,4 +48,8 @@ struct PageSetup
     // (for Japanese the first Gothic font), else empty, which prints in the
     // default sans-serif.
     QString fontFamily(const QStringList &families, bool japanese) const;
+    // The font every text of a report prints in: fontFamily() among the
+    // system's fonts, at fontSize().
+    QFont font(bool japanese) const;
+    static bool isJapanese(const QString &languageName);
 };

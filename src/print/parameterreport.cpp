@@ -1,8 +1,10 @@
 #include "print/parameterreport.h"
 
+#include "base/appstate.h"
 #include "base/language.h"
 #include "model/parameterstore.h"
 #include "model/valueconversion.h"
+#include "table/parametertablemodel.h"
 
 #include <QColor>
 #include <QFont>
@@ -23,7 +25,8 @@ constexpr double kCommentGap = 6;
 constexpr double kTypeFormAt = 0.0111;
 constexpr double kPageNumberAt = 0.454;
 constexpr double kDateAt = 0.86;
-constexpr double kTimeAt = 0.96;
+// The time ends at the band's right edge: about where 0.96 of the width
+// puts it in the usual font sizes, but never off the paper.
 } // namespace
 
 ParameterReport::ParameterReport(const ParameterStore &store, const ValueConversion &conversion,
@@ -46,6 +49,33 @@ std::vector<int> ParameterReport::selectedParameters(const ParameterStore &store
         out.push_back(i);
     }
     return out;
+}
+
+std::unique_ptr<ParameterReport> ParameterReport::prepare(const AppState &state, const ParameterStore &store,
+                                                          const ValueConversion &conversion, const Language &language,
+                                                          const PageSetup &setup, const std::vector<int> &parameters)
+{
+    auto report = std::make_unique<ParameterReport>(store, conversion, language, setup);
+    report->setRows(parameters);
+    const InverterChoice &c = state.choice;
+    report->setHeader({c.typeName + c.formName, store.comment, QDateTime::currentDateTime()});
+    report->setFontFamily(setup.font(PageSetup::isJapanese(c.language)).family());
+    return report;
+}
+
+std::unique_ptr<ParameterReport> ParameterReport::forTable(const AppState &state, const ParameterStore &store,
+                                                           const ValueConversion &conversion, const Language &language,
+                                                           const ParameterTableModel &table)
+{
+    std::vector<int> rows;
+    for (int r = 0; r < table.rowCount(); ++r)
+        rows.push_back(table.parameterOfRow(r));
+    return prepare(state, store, conversion, language, PageSetup::load(state.settings), rows);
+}
+
+QString ParameterReport::title() const
+{
+    return m_lang.text(QStringLiteral("Print"), QStringLiteral("Title"), QStringLiteral("DXK740R"));
 }
 
 void ParameterReport::setRows(const std::vector<int> &parameters)
@@ -179,9 +209,10 @@ bool ParameterReport::print(QPagedPaintDevice &device) const
         if (m_setup.printPageNumber)
             at(kPageNumberAt, QStringLiteral("%1 / %2").arg(page + 1).arg(pages));
         if (m_setup.printDate)
-            at(kDateAt, m_header.printed.toString(QStringLiteral("yyyy/MM/dd")));
+            at(kDateAt, m_header.dateText());
         if (m_setup.printTime)
-            at(kTimeAt, m_header.printed.toString(QStringLiteral("HH:mm")));
+            p.drawText(QRectF(mm(band.width() * kDateAt), 0, mm(band.width() * (1 - kDateAt)), mm(rowH)),
+                       Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, m_header.timeText());
 
         const int first = page * per;
         const int last = qMin(int(m_rows.size()), first + per);

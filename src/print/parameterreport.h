@@ -1,23 +1,26 @@
 #pragma once
 
+#include "print/pagedreport.h"
 #include "print/pagesetup.h"
 
-#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 #include <array>
+#include <memory>
 #include <vector>
 
+class AppState;
 class Language;
 class ParameterStore;
+class ParameterTableModel;
 class QPagedPaintDevice;
 class ValueConversion;
 
 // The printed parameter list: one row per parameter in the table's
 // selection, laid out in millimetres on any paged device (PDF, printer,
 // preview), with the header band and column captions on every page.
-class ParameterReport
+class ParameterReport : public PagedReport
 {
 public:
     // Which rows the table shows; the report follows the same selection.
@@ -27,13 +30,7 @@ public:
         bool blind = false;
         bool quick = false;
     };
-    // What the page header carries besides the page number.
-    struct Header
-    {
-        QString typeForm; // series name followed by the type name
-        QString comment;
-        QDateTime printed;
-    };
+    using Header = ReportHeader;
     enum Column { Title, ComNo, Function, Default, SetValue, LowLimit, HighLimit, Unit, Notes, ColumnCount };
     using Row = std::array<QString, ColumnCount>;
 
@@ -42,6 +39,15 @@ public:
 
     // Parameter indexes up to the shown limit that the selection keeps.
     static std::vector<int> selectedParameters(const ParameterStore &store, const Selection &selection);
+    // The report of these parameters, headed by the inverter chosen and the
+    // parameter set's comment, printed now, in the page set-up's font.
+    static std::unique_ptr<ParameterReport> prepare(const AppState &state, const ParameterStore &store,
+                                                    const ValueConversion &conversion, const Language &language,
+                                                    const PageSetup &setup, const std::vector<int> &parameters);
+    // The rows the table shows, with the page set-up of the settings.
+    static std::unique_ptr<ParameterReport> forTable(const AppState &state, const ParameterStore &store,
+                                                     const ValueConversion &conversion, const Language &language,
+                                                     const ParameterTableModel &table);
 
     void setRows(const std::vector<int> &parameters);
     void setHeader(const Header &header) { m_header = header; }
@@ -57,9 +63,9 @@ public:
     int rowsPerPage(double bandHeight) const;
     int pageCount(double bandHeight) const;
 
-    // Lays the report out on the device's page layout; false when the
-    // device cannot be painted on.
-    bool print(QPagedPaintDevice &device) const;
+    QString title() const override;
+    QPageLayout pageLayout() const override { return m_setup.pageLayout(); }
+    bool print(QPagedPaintDevice &device) const override;
 
 private:
     std::vector<Column> printedColumns() const;

@@ -21,13 +21,17 @@
 #include "testdata.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QPainter>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinterInfo>
 #include <QTest>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTextBrowser>
@@ -119,6 +123,7 @@ private Q_SLOTS:
     void keypadCommand();
     void monitorCommand();
     void printCommand();
+    void printerSetupCommand();
 };
 
 void TestMainWindow::captionAndBar()
@@ -495,8 +500,8 @@ void TestMainWindow::printCommand()
     // No printer is needed: PDF output is always possible.
     QAction *print = f.main->action(QStringLiteral("Print"));
     QVERIFY(print->isEnabled());
-    auto *preview = new PrintPreviewWindow(f.env.state, f.env.lang, f.env.prompter, f.env.store, *f.conversion,
-                                           *f.table, f.main.get());
+    auto *preview = PrintPreviewWindow::forParameters(f.env.state, f.env.lang, f.env.prompter, f.env.store,
+                                                     *f.conversion, *f.table, f.main.get());
     QAction *pageSetup = f.main->action(QStringLiteral("PrintSetup"));
     QVERIFY(pageSetup->isEnabled());
     f.main->setPrintWindows(preview, new PageSetupDialog(f.env.state, f.env.lang, f.env.prompter, f.env.store,
@@ -506,9 +511,44 @@ void TestMainWindow::printCommand()
     QVERIFY(preview->pageCount() >= 1);
     QVERIFY(!print->isEnabled());
     QVERIFY(!pageSetup->isEnabled());
+    QVERIFY(!f.main->action(QStringLiteral("PrinterSetup"))->isEnabled());
     QVERIFY(preview->close());
     QVERIFY(print->isEnabled());
     QVERIFY(pageSetup->isEnabled());
+}
+
+void TestMainWindow::printerSetupCommand()
+{
+    MainFixture f;
+    QVERIFY(f.start());
+    f.main->setPrintWindows(PrintPreviewWindow::forParameters(f.env.state, f.env.lang, f.env.prompter, f.env.store,
+                                                              *f.conversion, *f.table, f.main.get()),
+                            new PageSetupDialog(f.env.state, f.env.lang, f.env.prompter, f.env.store, f.main.get()));
+    QAction *setup = f.main->action(QStringLiteral("PrinterSetup"));
+    QVERIFY(setup->isEnabled());
+    // A printer chosen earlier that is gone: Message4, then the dialog.
+    f.env.state.printerName = QStringLiteral("Gone Printer");
+    QString okText;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        okText = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->text();
+        dialog->accept();
+    });
+    setup->trigger();
+    QCOMPARE(f.env.prompter.texts(), QStringList{f.env.lang.message(4)});
+    QCOMPARE(okText, QStringLiteral("OK"));
+    // Without printers only "Print to File (PDF)" is offered; with some, the
+    // system's default comes first.
+    const QStringList printers = QPrinterInfo::availablePrinterNames();
+    QCOMPARE(f.env.state.printToPdf, printers.isEmpty());
+    QCOMPARE(f.env.state.printerName.isEmpty(), printers.isEmpty());
+    // Cancel keeps the choice.
+    const bool pdf = f.env.state.printToPdf;
+    f.env.state.printToPdf = !pdf;
+    QTimer::singleShot(0, this, [] { QApplication::activeModalWidget()->close(); });
+    setup->trigger();
+    QCOMPARE(f.env.state.printToPdf, !pdf);
 }
 
 void TestMainWindow::monitorCommand()

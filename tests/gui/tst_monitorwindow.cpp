@@ -1,8 +1,10 @@
 #include "gui/monitorwindow.h"
 #include "gui/numberedit.h"
+#include "gui/printpreviewwindow.h"
 #include "gui/resultwindow.h"
 #include "gui/trendchart.h"
 #include "model/environmentoptions.h"
+#include "print/monitorreport.h"
 #include "transferrig.h"
 
 #include <QApplication>
@@ -46,6 +48,8 @@ private Q_SLOTS:
     void tabChangeMovesTheFocus();
     void chartColoursFollowTheOptions();
     void cursorSaysWhatAClickDoes();
+    void printsTheRun_data();
+    void printsTheRun();
 
 private:
     std::unique_ptr<MonitorWindow> makeWindow();
@@ -532,6 +536,88 @@ void TestMonitorWindow::cursorSaysWhatAClickDoes()
     chart.setChannelShown(0, false);
     chart.replotNow();
     QCOMPARE(shapeAt(onLine), Qt::ArrowCursor);
+}
+
+void TestMonitorWindow::printsTheRun_data()
+{
+    QTest::addColumn<bool>("alarm");
+    QTest::addColumn<bool>("trip");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("ten channels") << false << false << 10;
+    QTest::newRow("alarm in use") << true << false << 9;
+    QTest::newRow("alarm and trip in use") << true << true << 8;
+}
+
+void TestMonitorWindow::printsTheRun()
+{
+    QFETCH(bool, alarm);
+    QFETCH(bool, trip);
+    QFETCH(int, rows);
+    TransferRig &r = *m_rig;
+    auto w = makeWindow();
+    w->resize(900, 520);
+    w->show();
+    // A recorded sweep of four slots, opened from its file.
+    MonitorFile f;
+    f.type = r.env.state.choice.typeName;
+    f.form = r.env.state.choice.formName;
+    f.cpu = r.env.state.choice.cpuCode;
+    f.alarm = alarm;
+    f.trip = trip;
+    f.timeBase = QStringLiteral("0.5");
+    f.times = {0, 100, 200, 300};
+    f.channels[0] = {0, 10, QStringLiteral("0"), true};
+    f.values[0] = {10, 30, 5, 40};
+    f.channels[1] = {2, 25, QStringLiteral("20"), true};
+    f.values[1] = {1, 2, 3, 4};
+    f.channels[2] = {4, 10, QStringLiteral("0"), false};
+    const QString mon = r.tmp.filePath(QStringLiteral("printed.mon"));
+    QVERIFY(f.write(mon));
+    r.env.prompter.queueFile(mon);
+    w->findChild<QPushButton *>(QStringLiteral("Button3"))->click();
+    QCOMPARE(w->chart()->pointCount(0), 4);
+
+    auto *print = w->findChild<QPushButton *>(QStringLiteral("Button5"));
+    QVERIFY(print->isEnabled());
+    print->click();
+    PrintPreviewWindow *preview = w->printWindow();
+    QVERIFY(preview && preview->isVisible());
+    QCOMPARE(preview->pageCount(), 1);
+
+    const std::unique_ptr<MonitorReport> report = w->printout();
+    const auto printed = report->rows();
+    QCOMPARE(int(printed.size()), rows);
+    const auto figures = [](const MonitorReport::Row &row) {
+        return QList<double>{row[5].toDouble(), row[6].toDouble(), row[7].toDouble(), row[8].toDouble()};
+    };
+    QCOMPARE(printed[0][1], QStringLiteral("ON"));
+    QCOMPARE(printed[0][2], QStringLiteral("Output frequency"));
+    QCOMPARE(figures(printed[0]), (QList<double>{5, 40, 10, 40}));
+    QCOMPARE(printed[1][3], QStringLiteral("2.5"));
+    QCOMPARE(printed[1][4], QStringLiteral("20"));
+    QCOMPARE(figures(printed[1]), (QList<double>{1, 4, 1, 4}));
+    QCOMPARE(printed[2][1], QStringLiteral("OFF"));
+    QCOMPARE(printed[2][2], w->findChild<QComboBox *>(QStringLiteral("Item3"))->currentText());
+    QCOMPARE(printed[2][5], QStringLiteral("-"));
+    QCOMPARE(report->settingsLines().mid(0, 3),
+             (QStringList{"Time: 0.5(s/div)", "Zoom: 100(%)", "Trigger Sourse: -"}));
+
+    if (!hasPdfText())
+        return;
+    const QString pdf = r.tmp.filePath(QStringLiteral("monitor.pdf"));
+    r.env.prompter.queueFile(pdf);
+    preview->findChild<QPushButton *>(QStringLiteral("Pdf"))->click();
+    QString text = pdfText(pdf);
+    text.remove(u' ');
+    QVERIFY2(text.contains(QStringLiteral("1ONOutputfrequency1.00")), qPrintable(text));
+    QCOMPARE(text.count(QStringLiteral("OFF")), rows - 2);
+    QVERIFY(!text.contains(QStringLiteral("\n%1OFF").arg(rows + 1)));
+    // For looking at: DXK_MONITOR_PRINT_PNG names where the page's picture goes.
+    const QString png = qEnvironmentVariable("DXK_MONITOR_PRINT_PNG");
+    if (!png.isEmpty()) {
+        QFile::remove(png);
+        QVERIFY(QFile::copy(pdfPagePng(pdf, 100), png));
+    }
 }
 
 QTEST_MAIN(TestMonitorWindow)

@@ -2,12 +2,14 @@
 #include "base/language.h"
 #include "base/scriptedprompter.h"
 #include "gui/pagesetupdialog.h"
+#include "gui/pagesketch.h"
 #include "model/parameterstore.h"
 #include "testdata.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 // "Page Setup" offscreen: the checks of its fields and what closing writes.
@@ -19,6 +21,8 @@ private Q_SLOTS:
     void fieldChecks_data();
     void fieldChecks();
     void cancelWritesTheSettings();
+    void sketchFollowsTheEntries();
+    void commentBecomesThePrintComment();
 
 private:
     std::unique_ptr<TestTree> m_tree;
@@ -108,6 +112,69 @@ void TestPageSetupDialog::cancelWritesTheSettings()
     QCOMPARE(back.fontIndex, 0);
     QVERIFY(back.defaultColumn);
     QVERIFY(m_prompter.shown().isEmpty());
+}
+
+void TestPageSetupDialog::sketchFollowsTheEntries()
+{
+    PageSetupDialog d(m_state, m_lang, m_prompter, m_store);
+    d.show();
+    d.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    PageSketch *sketch = d.sketch();
+    const QRect upright = sketch->pageRect();
+    QVERIFY(upright.height() > upright.width());
+    auto *top = d.findChild<QLineEdit *>(QStringLiteral("TopMarg"));
+    auto *right = d.findChild<QLineEdit *>(QStringLiteral("RightMarg"));
+    // A valid margin moves its line, a millimetre a pixel from the page edge.
+    top->setFocus();
+    QCOMPARE(sketch->highlighted(), int(PageSketch::Top));
+    top->setText(QStringLiteral("25"));
+    right->setFocus(); // leaving the field checks it
+    QCOMPARE(sketch->highlighted(), int(PageSketch::Right));
+    QCOMPARE(sketch->marginLine(PageSketch::Top).y1(), upright.top() + 25);
+    // Out of range: the bound goes into the field and moves the line.
+    right->setText(QStringLiteral("40"));
+    d.findChild<QComboBox *>(QStringLiteral("PSize"))->setFocus();
+    QCOMPARE(sketch->highlighted(), -1);
+    QCOMPARE(right->text(), QStringLiteral("30"));
+    QCOMPARE(sketch->marginLine(PageSketch::Right).x1(), upright.right() - 30);
+    // The lying page.
+    const QList<QRadioButton *> radios = d.findChildren<QRadioButton *>();
+    radios.last()->setChecked(true);
+    QVERIFY(!sketch->portrait());
+    QVERIFY(sketch->pageRect().width() > sketch->pageRect().height());
+    // The red line of the field with the focus, in the window's picture.
+    top->setFocus();
+    const QImage picture = sketch->grab().toImage();
+    const QLine red = sketch->marginLine(PageSketch::Top);
+    QCOMPARE(picture.pixelColor(red.center()), QColor(Qt::red));
+    QCOMPARE(picture.pixelColor(sketch->marginLine(PageSketch::Left).center()), QColor(Qt::black));
+    // For looking at: DXK_PAGESETUP_PNG names where the window's picture goes.
+    const QString png = qEnvironmentVariable("DXK_PAGESETUP_PNG");
+    if (!png.isEmpty())
+        QVERIFY(d.grab().save(png));
+}
+
+void TestPageSetupDialog::commentBecomesThePrintComment()
+{
+    m_store.hasComment = true;
+    m_store.comment = QStringLiteral("From the file");
+    PageSetupDialog d(m_state, m_lang, m_prompter, m_store);
+    d.show();
+    d.findChild<QComboBox *>(QStringLiteral("DBFont"))->setCurrentIndex(0);
+    auto *comment = d.findChild<QLineEdit *>(QStringLiteral("Edit1"));
+    QCOMPARE(comment->text(), QStringLiteral("From the file"));
+    comment->setText(QStringLiteral("Pump 3, after service"));
+    QVERIFY(d.close());
+    QVERIFY(m_store.hasComment);
+    QCOMPARE(m_store.comment, QStringLiteral("Pump 3, after service"));
+    // A parameter set without a comment (New) leaves the field empty.
+    m_store.hasComment = false;
+    m_store.comment.clear();
+    d.show();
+    QCOMPARE(comment->text(), QString());
+    QVERIFY(d.close());
+    QVERIFY(!m_store.hasComment);
 }
 
 QTEST_MAIN(TestPageSetupDialog)

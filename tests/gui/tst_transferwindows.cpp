@@ -5,8 +5,10 @@
 #include "gui/transfercommands.h"
 #include "gui/resultwindow.h"
 #include "gui/onscreen.h"
+#include "gui/printpreviewwindow.h"
 #include "gui/progresswindow.h"
 #include "transferrig.h"
+#include "transfer/resultreport.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -29,6 +31,7 @@ private Q_SLOTS:
     void selectedTransfersNeedTheTable();
     void windowsStayOnScreen_data();
     void windowsStayOnScreen();
+    void resultWindowPrintsItsLines();
 
 private:
     std::unique_ptr<TransferRig> m_rig;
@@ -215,6 +218,42 @@ void TestTransferWindows::windowsStayOnScreen()
     const QRect below = keptOnScreen(QRect(QPoint(area.left() + 10, area.bottom() + 200), QSize(360, 120)), &main);
     QVERIFY(area.contains(below));
     QCOMPARE(below.size(), QSize(360, 120));
+}
+
+void TestTransferWindows::resultWindowPrintsItsLines()
+{
+    m_rig = std::make_unique<TransferRig>();
+    QString why;
+    QVERIFY2(m_rig->start(false, TransferRig::driveConfig(), &why), qPrintable(why));
+    TransferRig &r = *m_rig;
+    ResultReport report(ResultReport::Compare);
+    report.lines = {QStringLiteral("F03  Maximum frequency     60.0   50.0"),
+                    QStringLiteral("F07  Acceleration time 1   No answer")};
+    {
+        // The main window's Print command disabled: nothing to print from here.
+        ResultWindow w(report, r.env.state, r.env.lang, r.env.prompter, r.options, *r.comm, false);
+        w.show();
+        QVERIFY(!w.printButton()->isEnabled());
+        w.print();
+        QVERIFY(!w.preview());
+    }
+    ResultWindow w(report, r.env.state, r.env.lang, r.env.prompter, r.options, *r.comm, true);
+    w.show();
+    w.printButton()->click();
+    PrintPreviewWindow *preview = w.preview();
+    QVERIFY(preview && preview->isVisible());
+    QCOMPARE(preview->pageCount(), 1);
+    if (!hasPdfText())
+        QSKIP("pdftotext (poppler-utils) is not installed: scripts/install-deps installs it");
+    const QString pdf = r.tmp.filePath(QStringLiteral("result.pdf"));
+    r.env.prompter.queueFile(pdf);
+    preview->findChild<QPushButton *>(QStringLiteral("Pdf"))->click();
+    // pdftotext keeps the order of the text, not always its spaces.
+    const auto compact = [](QString t) { return t.remove(u' '); };
+    const QString text = compact(pdfText(pdf));
+    QVERIFY2(text.contains(QStringLiteral("DXK740RComparisonResult")), qPrintable(text));
+    for (const QString &line : report.lines)
+        QVERIFY2(text.contains(compact(line)), qPrintable(line));
 }
 
 QTEST_MAIN(TestTransferWindows)

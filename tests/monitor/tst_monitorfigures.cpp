@@ -25,6 +25,8 @@ private Q_SLOTS:
     void words();
     void display_data();
     void display();
+    void drawnFigures_data();
+    void drawnFigures();
     void runStopGate_data();
     void runStopGate();
     void commandWords();
@@ -244,6 +246,42 @@ void TestMonitorFigures::display()
     u.rateA = 3.3;
     u.rateV = 200;
     QTEST(formatForDisplay(convertForDisplay(value, u, unitChange, altUnit), mul, comma), "shown");
+}
+
+void TestMonitorFigures::drawnFigures_data()
+{
+    QTest::addColumn<QList<QPointF>>("points");
+    QTest::addColumn<double>("multi");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("lastSlot");
+    QTest::addColumn<bool>("comma");
+    QTest::addColumn<QStringList>("figures"); // min, max, start, stop
+
+    const QList<QPointF> sweep = {{0, 30}, {1, 70}, {2, 10}, {3, 50}};
+    QTest::newRow("as drawn") << sweep << 1.0 << 0 << 3 << false << QStringList{"10.0", "70.0", "30.0", "50.0"};
+    // Drawn y = value * multi + offset, read back.
+    QTest::newRow("multiplier and offset") << sweep << 2.0 << 10 << 3 << false
+                                           << QStringList{"0.0", "30.0", "10.0", "20.0"};
+    QTest::newRow("the last slot before the end") << sweep << 1.0 << 0 << 1 << false
+                                                  << QStringList{"10.0", "70.0", "30.0", "70.0"};
+    QTest::newRow("no point at the last slot") << sweep << 1.0 << 0 << 9 << false
+                                               << QStringList{"10.0", "70.0", "30.0", ""};
+    QTest::newRow("nothing drawn from slot 0") << QList<QPointF>{{2, 5}, {3, 6}} << 1.0 << 0 << 3 << false
+                                               << QStringList{"5.0", "6.0", "", "6.0"};
+    QTest::newRow("nothing drawn") << QList<QPointF>() << 1.0 << 0 << 3 << false << QStringList{"", "", "", ""};
+    QTest::newRow("decimal comma") << sweep << 4.0 << 0 << 3 << true << QStringList{"2,5", "17,5", "7,5", "12,5"};
+}
+
+void TestMonitorFigures::drawnFigures()
+{
+    QFETCH(QList<QPointF>, points);
+    QFETCH(double, multi);
+    QFETCH(int, offset);
+    QFETCH(int, lastSlot);
+    QFETCH(bool, comma);
+    QFETCH(QStringList, figures);
+    const DrawnFigures f = Monitoring::drawnFigures(points, multi, offset, lastSlot, QStringLiteral("10"), comma);
+    QCOMPARE((QStringList{f.min, f.max, f.start, f.stop}), figures);
 }
 
 void TestMonitorFigures::runStopGate_data()

@@ -120,3 +120,14 @@ QString pdfText(const QString &pdf)
         return QString();
     return QString::fromUtf8(p.readAllStandardOutput());
 }
+
+QString pdfPagePng(const QString &pdf, int dpi)
+{
+    const QString base = pdf.left(pdf.lastIndexOf(u'.'));
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-singlefile"), QStringLiteral("-r"),
+                                          QString::number(dpi), pdf, base});
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QString();
+    return base + QStringLiteral(".png");
+}

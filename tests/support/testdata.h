@@ -52,6 +52,9 @@ CliOutcome runCli(const QStringList &args);
 // (poppler-utils) is installed.
 bool hasPdfText();
 QString pdfText(const QString &pdf);
+// The first page of a PDF file rendered by pdftoppm (poppler-utils) into
+// a PNG file beside it at dpi dots per inch: its path, empty on failure.
+QString pdfPagePng(const QString &pdf, int dpi);
 
 // The fixtures of the source tree.
 QString fixturePath(const QString &rel);

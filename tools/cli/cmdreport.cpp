@@ -5,8 +5,6 @@
 #include "print/parameterreport.h"
 #include "table/parametertablemodel.h"
 
-#include <QDateTime>
-#include <QFontDatabase>
 #include <QPdfWriter>
 
 void addReportOptions(QCommandLineParser &p)
@@ -49,16 +47,11 @@ int cmdReport(CliSession &s, const QCommandLineParser &p, const QStringList &arg
         for (int r = 0; r < table.rowCount(); ++r)
             parameters.push_back(table.parameterOfRow(r));
 
-    ParameterReport report(s.store, *s.conversion, s.language, setup);
-    report.setRows(parameters);
-    const InverterChoice &c = s.state.choice;
-    report.setHeader({c.typeName + c.formName, s.store.comment, QDateTime::currentDateTime()});
-    report.setFontFamily(
-        setup.fontFamily(QFontDatabase::families(), c.language.startsWith(QLatin1String("Japanese"))));
+    const auto report = ParameterReport::prepare(s.state, s.store, *s.conversion, s.language, setup, parameters);
     QPdfWriter writer(out);
-    writer.setTitle(s.language.text(QStringLiteral("Print"), QStringLiteral("Title"), QStringLiteral("DXK740R")));
-    writer.setPageLayout(setup.pageLayout());
-    if (!report.print(writer)) {
+    writer.setTitle(report->title());
+    writer.setPageLayout(report->pageLayout());
+    if (!report->print(writer)) {
         printError(QStringLiteral("%1: cannot be written.").arg(out));
         return CliBadInput;
     }
