@@ -18,6 +18,8 @@
 #include "loadenv.h"
 #include "gui/transfercommands.h"
 #include "transferrig.h"
+#include "comm/trafficlog.h"
+#include "gui/linediagnosticswindow.h"
 #include "testdata.h"
 
 #include <QApplication>
@@ -119,6 +121,7 @@ private Q_SLOTS:
     void keypadCommand();
     void monitorCommand();
     void printCommand();
+    void lineDiagnosticsCommand();
 };
 
 void TestMainWindow::captionAndBar()
@@ -509,6 +512,30 @@ void TestMainWindow::printCommand()
     QVERIFY(preview->close());
     QVERIFY(print->isEnabled());
     QVERIFY(pageSetup->isEnabled());
+}
+
+// Next to the RS-232C Setup in the Files menu; it only looks at the line,
+// so a run holding the line does not keep it closed.
+void TestMainWindow::lineDiagnosticsCommand()
+{
+    TrafficLog traffic;
+    MainFixture f;
+    QVERIFY(f.start());
+    auto *window = new LineDiagnosticsWindow(*f.comm, traffic, f.env.lang, f.env.prompter, f.main.get());
+    f.main->setDiagnosticsWindow(window);
+    QAction *command = f.main->action(QStringLiteral("LineDiag"));
+    QVERIFY(command);
+    QCOMPARE(command->text(), QStringLiteral("Line Diagnostics"));
+    const QList<QAction *> files = f.main->menuBar()->actions().first()->menu()->actions();
+    const qsizetype setup = files.indexOf(f.main->action(QStringLiteral("RS232C1")));
+    QVERIFY(setup >= 0);
+    QCOMPARE(files.value(setup + 1), command);
+    f.main->setLineBusy(true);
+    QVERIFY(command->isEnabled());
+    command->trigger();
+    QVERIFY(window->isVisible());
+    QVERIFY(window->isWindow());
+    f.main->setLineBusy(false);
 }
 
 void TestMainWindow::monitorCommand()
