@@ -90,12 +90,19 @@ BusScan::Hit BusScan::identify(Frames::Protocol protocol, int number)
     hit.protocol = protocol;
     hit.number = number;
     m_tr.timeoutMs = identifyTimeoutMs;
-    m_tr.writeNumber(QStringLiteral("FB91"), 743, Transaction::Storage::Ram);
+    // The identity reads want the access code; a scan leaves every drive's
+    // access as it found it.
+    const QString access = QStringLiteral("FB91");
+    constexpr qint64 AccessCode = 743;
+    const Transaction::Result before = m_tr.readNumber(access);
+    m_tr.writeNumber(access, AccessCode, Transaction::Storage::Ram);
     const DriveIdentity catalogue(m_catalogueFile);
     hit.reported = catalogue.ask([this](const QString &comNo) -> std::optional<qint64> {
         const Transaction::Result r = m_tr.readNumber(comNo);
         return r.ok() ? std::optional<qint64>(r.value) : std::nullopt;
     });
+    if (before.ok() && before.value != AccessCode)
+        m_tr.writeNumber(access, before.value, Transaction::Storage::Ram);
     const DriveIdentity::Reported &rep = hit.reported;
     hit.typeName = rep.typeName.isEmpty() ? QLatin1String(DriveIdentity::Unknown) : rep.typeName;
     hit.formName = rep.formCode ? catalogue.formNameOf(hit.typeName, int(*rep.formCode))

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QHeaderView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -145,7 +146,8 @@ CommSetupDialog::CommSetupDialog(CommSetup &setup, Language &language, Prompter 
     m_scanList->setObjectName(QStringLiteral("scanList"));
     m_scanList->setColumnCount(5);
     m_scanList->setRootIsDecorated(false);
-    m_scanList->setMinimumHeight(110);
+    m_scanList->setMinimumSize(360, 110);
+    m_scanList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_scanList->hide();
     layout->addWidget(m_scanList);
     m_scanState = new QLabel(this);
@@ -528,8 +530,6 @@ void CommSetupDialog::scanFound(const BusScan::Hit &hit)
                                                   hit.typeName, hit.formName, hit.cpuCode});
     item->setData(0, Qt::UserRole, hit.number);
     item->setData(1, Qt::UserRole, modbus ? 1 : 0);
-    for (int c = 0; c < m_scanList->columnCount(); ++c)
-        m_scanList->resizeColumnToContents(c);
 }
 
 void CommSetupDialog::scanFinished()

@@ -95,6 +95,7 @@ void TestBusScan::findsEveryDriveInBothProtocols()
     const std::unique_ptr<Transaction> t = transaction();
     t->protocol = Frames::Protocol::Modbus;
     t->driveNumber = 17;
+    QVERIFY(m_drive->setValue(QStringLiteral("FB91"), 0));
     BusScan scan(*t, catalogue());
     scan.timeoutMs = 30;
     scan.identifyTimeoutMs = 300;
@@ -109,9 +110,15 @@ void TestBusScan::findsEveryDriveInBothProtocols()
     QCOMPARE(asked.at(64), 1);
     // The silent drive was asked in both protocols and never answered.
     int toNine = 0;
-    for (const VirtualDrive::Seen &s : m_drive->requestLog())
+    int accessWrites = 0;
+    for (const VirtualDrive::Seen &s : m_drive->requestLog()) {
         toNine += s.address == 9 ? 1 : 0;
+        accessWrites += s.address == 1 && s.comNo == QLatin1String("FB91") && s.value == 743 ? 1 : 0;
+    }
     QCOMPARE(toNine, 2);
+    // Opened for the identity reads, closed again as it was.
+    QCOMPARE(accessWrites, 2);
+    QCOMPARE(m_drive->value(QStringLiteral("FB91")).value_or(-1), 0);
     // The caller's addressing is back.
     QCOMPARE(t->protocol, Frames::Protocol::Modbus);
     QCOMPARE(t->driveNumber, 17);
