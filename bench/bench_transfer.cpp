@@ -4,6 +4,11 @@
 // MODBUS-RTU the silence between frames: 3.5 characters, 1.75 ms above
 // 19200 bit/s), and the CPU time the program spends per row.
 //
+// The 2000-parameter import over MODBUS also runs with block reads (the
+// fast import option): one read of up to 16 registers per run of
+// consecutive numbers, its first run checked by single reads; its line time
+// counts the exchanges that run makes.
+//
 // Usage: bench_transfer [baud-rate indexes, default 3,5]
 #include "benchfigures.h"
 #include "comm/frames.h"
@@ -39,7 +44,29 @@ std::vector<double> lineMs(const ParameterStore &store, bool modbus, int baud)
     return ms;
 }
 
-bool run(const char *name, const VirtualDrive::Config &base, bool modbus, int baudIndex)
+// The wire time of a block import: a block per run of consecutive numbers
+// (the first run read again row by row), a single read for a run of one.
+std::vector<double> blockLineMs(const ParameterStore &store, int baud)
+{
+    const double charMs = 11.0 * 1000.0 / baud;
+    const double silenceMs = baud > 19200 ? 1.75 : 3.5 * charMs;
+    auto exchange = [&](int replyBytes) { return (8 + replyBytes) * charMs + kLatencyMs + silenceMs; };
+    std::vector<double> ms;
+    bool first = true;
+    for (int i = 0; i <= store.transferLimit;) {
+        const int n = TransferRun::runLength(store, i, store.transferLimit);
+        if (n > 1)
+            ms.push_back(exchange(5 + 2 * n));
+        if (n == 1 || first)
+            for (int k = 0; k < n; ++k)
+                ms.push_back(exchange(7));
+        first = first && n == 1;
+        i += n;
+    }
+    return ms;
+}
+
+bool run(const char *name, const VirtualDrive::Config &base, bool modbus, int baudIndex, bool blocks = false)
 {
     VirtualDrive::Config config = base;
     config.baudIndex = baudIndex;
@@ -51,6 +78,7 @@ bool run(const char *name, const VirtualDrive::Config &base, bool modbus, int ba
         std::fprintf(stderr, "%s: %s\n", name, qPrintable(why));
         return false;
     }
+    rig.options.setFastModbusImport(blocks);
     TransferRun transfer({rig.env.state, rig.env.lang, rig.env.prompter, rig.env.store, *rig.conv, rig.options,
                           *rig.comm, rig.guard});
     if (transfer.begin(ResultReport::Import) != TransferRun::Entry::Ready) {
@@ -68,7 +96,8 @@ bool run(const char *name, const VirtualDrive::Config &base, bool modbus, int ba
     transfer.start();
     const double wallMs = double(wall.nsecsElapsed()) / 1e6;
     const double cpuMs = threadCpuMs() - cpu0;
-    const std::vector<double> line = lineMs(rig.env.store, modbus, CommSettings::baudOf(baudIndex));
+    const int baud = CommSettings::baudOf(baudIndex);
+    const std::vector<double> line = blocks ? blockLineMs(rig.env.store, baud) : lineMs(rig.env.store, modbus, baud);
     double lineSum = 0;
     for (double l : line)
         lineSum += l;
@@ -76,9 +105,12 @@ bool run(const char *name, const VirtualDrive::Config &base, bool modbus, int ba
     for (size_t i = 1; i < marks.size() && int(i) <= rows; ++i)
         each.push_back(double(marks[i] - marks[i - 1]) / 1e6);
     std::printf("  %-22s %-7s %5d rows  %8.0f ms  line %8.0f ms  ratio %.3f  (median row %.2f ms, line %.2f ms)"
-                "  cpu %6.1f us/row  errors %d\n",
+                "  cpu %6.1f us/row  errors %d",
                 name, modbus ? "MODBUS" : "MORVANE", rows, wallMs, lineSum, lineSum / wallMs, median(each),
                 median(line), cpuMs * 1000.0 / rows, transfer.errors());
+    if (blocks)
+        std::printf("  block reads %d%s", transfer.blockReads(), transfer.blockReadsDropped() ? " (dropped)" : "");
+    std::printf("\n");
     return true;
 }
 
@@ -115,6 +147,7 @@ int main(int argc, char **argv)
             ok = run("QRC5E (largest sample)", sample, modbus, baudIndex) && ok;
             ok = run("2000 parameters", generated, modbus, baudIndex) && ok;
         }
+        ok = run("2000, block reads", generated, true, baudIndex, true) && ok;
     }
     return ok ? 0 : 1;
 }

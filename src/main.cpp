@@ -13,7 +13,10 @@
 #include "comm/lineguard.h"
 #include "comm/commsetup.h"
 #include "comm/seriallink.h"
+#include "comm/tracinglink.h"
+#include "comm/trafficlog.h"
 #include "gui/commsetupdialog.h"
+#include "gui/linediagnosticswindow.h"
 #include "table/parametertablemodel.h"
 #include "gui/parametertablewindow.h"
 #include "model/valueconversion.h"
@@ -70,6 +73,9 @@ struct Core
     ParameterStore store;
     GuiPrompter prompter;
     TtySerialLink link;
+    // The raw traffic, recorded while Line Diagnostics asks for it.
+    TrafficLog traffic;
+    TracingLink traced{link, traffic};
     SteadyClock clock;
     std::unique_ptr<CommSetup> comm;
     std::unique_ptr<Startup> startup;
@@ -95,6 +101,7 @@ std::unique_ptr<MainWindow> createWindows(Core &c, bool fileOpened)
 
     auto commDialog = std::make_unique<CommSetupDialog>(*c.comm, c.language, c.prompter);
     commDialog->setConversion(c.conversion.get());
+    commDialog->setLine(&c.guard, &c.traffic);
     auto optionsDialog = std::make_unique<OptionsDialog>(c.options, c.language, c.prompter, c.state, c.store);
     QObject::connect(optionsDialog.get(), &OptionsDialog::fileTypeRegistrationRequested,
                      [&c](bool on) { c.fileType.apply(on); });
@@ -123,6 +130,7 @@ std::unique_ptr<MainWindow> createWindows(Core &c, bool fileOpened)
     main->setTransferCommands(transfers, &c.guard);
     c.maintenance = std::make_unique<MaintenanceAccess>(MaintenanceAccess::shippedCodes(), c.language, c.prompter,
                                                         c.store, c.options, comm);
+    main->setDiagnosticsWindow(new LineDiagnosticsWindow(comm, c.traffic, c.language, c.prompter, main.get()));
     main->setMaintenanceDialog(new MaintenanceDialog(*c.maintenance, c.language, main.get()), c.maintenance.get());
     auto *keypad = new KeypadWindow(c.state, c.language, c.prompter, c.store, *c.conversion, c.options, comm, c.guard,
                                     c.clock, main.get());
@@ -184,7 +192,7 @@ int main(int argc, char **argv)
                                ? Startup::chooseBaseDir(QDir::currentPath(), QCoreApplication::applicationDirPath())
                                : QCoreApplication::applicationDirPath());
         // The type selection may ask the drive on the line before anything else.
-        c.comm = std::make_unique<CommSetup>(c.state, c.language, c.prompter, c.store, c.link, c.clock);
+        c.comm = std::make_unique<CommSetup>(c.state, c.language, c.prompter, c.store, c.traced, c.clock);
         c.startup = std::make_unique<Startup>(c.state, c.language, c.prompter, c.store, c.comm.get());
         c.startup->showTypeWindow = [](TypeSelection &selection) {
             TypeDialog window(selection);

@@ -314,3 +314,15 @@ bool CommSetup::probeDrive()
     settings.protocol = r.protocol;
     return true;
 }
+
+BusScanJob::Setup CommSetup::scanSetup() const
+{
+    BusScanJob::Setup s;
+    s.port = selectedPort();
+    s.line = settings.line();
+    s.frameGapMs = settings.frameGap();
+    s.timeoutMs = BusScan::addressTimeout(CommSettings::baudOf(settings.baudIndex), settings.timeoutMs);
+    s.identifyTimeoutMs = settings.timeoutMs;
+    s.catalogueFile = m_state.catalogueFile;
+    return s;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "comm/busscanjob.h"
 #include "comm/commsettings.h"
 #include "comm/driveprobe.h"
 #include "comm/transaction.h"
@@ -83,6 +84,9 @@ public:
     void fillFromDefaults();
     void fillFromTable(const ValueConversion &conversion);
     bool probeDrive();
+    // A bus scan of the selected port with the selected line settings.
+    BusScanJob::Setup scanSetup() const;
+
     // Why a port would not open, in the user's language: no permission
     // (the "dialout" group), in use by another program, or the system's reason.
     QString openFailureText(const QString &port, SerialLink::OpenError error, const QString &detail) const;

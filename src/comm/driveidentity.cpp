@@ -71,3 +71,49 @@ int DriveIdentity::formCodeOf(const QString &typeName, const QString &formName) 
 {
     return codeOf(IniFile(m_file).readString(typeName, formName, QStringLiteral("0")), 0);
 }
+
+DriveIdentity::Reported DriveIdentity::ask(const Reader &read) const
+{
+    Reported r;
+    std::optional<qint64> fb07;
+    // The first read after the access write may still find the drive busy.
+    for (int attempt = 0; attempt < 3 && !fb07; ++attempt)
+        fb07 = read(QStringLiteral("FB07"));
+    const QString fb05 = QStringLiteral("FB05");
+    const QString fe08 = QStringLiteral("FE08");
+    const QString fb58 = QStringLiteral("FB58");
+    if (!fb07) {
+        const std::optional<qint64> form = read(fb05);
+        if (!form)
+            return r;
+        r.answered = true;
+        r.typeCode = int(*form);
+        r.typeName = typeOfCode(r.typeCode);
+        if (r.typeCode == 65) {
+            r.cpuNumber = read(fe08);
+            r.formCode = read(fb58);
+        }
+        return r;
+    }
+    r.answered = true;
+    if (*fb07 == 0) {
+        const std::optional<qint64> form = read(fb05);
+        if (!form || *form != 65)
+            return r;
+        r.typeCode = 65;
+        r.typeName = typeOfCode(65);
+        r.cpuNumber = read(fe08);
+        r.formCode = read(fb58);
+        return r;
+    }
+    r.typeCode = int(*fb07);
+    r.typeName = typeNameOf(r.typeCode, read);
+    r.cpuNumber = read(fe08);
+    r.formCode = read(fb05);
+    return r;
+}
+
+QString DriveIdentity::cpuCode(qint64 cpuNumber)
+{
+    return QStringLiteral("V%1").arg(cpuNumber, 3, 10, QLatin1Char('0'));
+}

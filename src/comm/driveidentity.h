@@ -38,6 +38,21 @@ public:
     // The form code of a form name of a type (0 when not listed).
     int formCodeOf(const QString &typeName, const QString &formName) const;
 
+    // What a drive says about itself: its type code in FB07 (or, where FB07
+    // holds 0, the code 65 in FB05), the catalogue's type name for it, the
+    // CPU number in FE08 and the form code in FB05 (FB58 for code 65).
+    struct Reported
+    {
+        bool answered = false; // FB07 or FB05 came back
+        int typeCode = -1;     // -1: the drive reported nothing usable
+        QString typeName;
+        std::optional<qint64> cpuNumber, formCode;
+    };
+    // Asks the drive through read; the access code must be written before.
+    Reported ask(const Reader &read) const;
+    // "V030" for CPU number 30.
+    static QString cpuCode(qint64 cpuNumber);
+
 private:
     QString typeOfIdent(int typeCode, qint64 value) const;
 

@@ -105,6 +105,14 @@ int dataSizeOf(const Request &r)
     return !r.byNumber && r.dataSize == 4 ? 4 : 2;
 }
 
+// Registers a MODBUS read asks for: five for the display block.
+int registersOf(const Request &r)
+{
+    if (r.blockRead())
+        return 5;
+    return r.isRead() ? qBound(1, r.quantity, ModbusMaxRegisters) : 1;
+}
+
 quint32 word(const QByteArray &b, int from, int size)
 {
     quint32 v = 0;
@@ -155,10 +163,10 @@ QByteArray encodeRequest(const Request &r)
     f.append(char(r.isRead() ? 0x03 : 0x06));
     f.append(char(regHi));
     f.append(char(regLo));
-    if (r.blockRead())
-        appendWord(f, 5, 2);
+    if (r.blockRead() || r.isRead())
+        appendWord(f, quint32(registersOf(r)), 2);
     else
-        appendWord(f, r.isRead() ? 1u : quint32(r.value), 2);
+        appendWord(f, quint32(r.value), 2);
     if (r.byNumber && r.omitLeader) {
         // The address is left out; the CRC still spans six bytes, the last a zero.
         QByteArray tail = f.mid(1);
@@ -207,6 +215,7 @@ Located locateReply(const Request &r, const QByteArray &request, const QByteArra
     const bool directOk = directLength > 0 && direct.ok();
 
     Located out;
+    out.skipped = int(from);
     auto found = [&](const Reply &reply, qsizetype end, bool echo) {
         out.echo = echo;
         if (from + end < received.size()) { // bytes after the reply: it cannot be trusted
@@ -253,7 +262,7 @@ int expectedReplyLength(const Request &r, const QByteArray &received)
     if (received.size() >= 2 && (quint8(received.at(1)) & 0x80))
         return 5;
     if (r.isRead())
-        return r.blockRead() ? 15 : 7;
+        return 5 + 2 * registersOf(r);
     return 8;
 }
 
@@ -316,13 +325,14 @@ Reply decodeReply(const Request &r, const QByteArray &reply)
         return out;
     }
     if (function == 0x03) {
-        if (quint8(reply.at(2)) != (block ? 10 : 2)) {
+        const int registers = registersOf(r);
+        if (quint8(reply.at(2)) != 2 * registers) {
             out.error = LineError::EchoMismatch;
             return out;
         }
         out.value = word(reply, 3, 2);
-        if (block && r.display)
-            out.block = reply.mid(3, 10);
+        if ((block && r.display) || (!block && registers > 1))
+            out.block = reply.mid(3, 2 * registers);
         return out;
     }
     if (reply.at(2) != req.at(2) || reply.at(3) != req.at(3)) {

@@ -18,7 +18,7 @@
 // MODBUS-RTU:
 //
 //   address  function(03 read | 06 write)  register-hi register-lo  quantity|data (2)  crc-lo crc-hi
-//   reply to a read:  address 03 02 data-hi data-lo crc-lo crc-hi
+//   reply to a read:  address 03 2*quantity (data-hi data-lo)*quantity crc-lo crc-hi
 //   reply to a write: the request echoed;  exception: address function|0x80 code crc-lo crc-hi
 
 namespace Frames {
@@ -60,6 +60,9 @@ struct Request
     // The key pad's display read of FC10: its reply is checked whole (sum
     // or CRC, a MORVANE number byte counted) and brings all ten bytes.
     bool display = false;
+    // MODBUS reads only: this many consecutive registers from comNo on, in
+    // one frame; their words come back in Reply::block.
+    int quantity = 1;
 
     bool isRead() const { return command == 'R'; }
     // A read of the display block ("FC10" or "r300"), never with fixed addressing.
@@ -74,7 +77,7 @@ struct Reply
     bool unconfirmed = false;
     // A 32-bit parameter whose limits reach past the 16 bits MODBUS carries.
     bool readAs16Bits = false;
-    QByteArray block = {}; // a display read: the data bytes D0..D9
+    QByteArray block = {}; // a display read: the data bytes D0..D9; a read of several registers: their words
     bool ok() const { return error == LineError::None; }
 };
 
@@ -82,6 +85,8 @@ constexpr quint8 MorvaneStart = 0x2F;
 constexpr quint8 MorvaneLong = 0x4C;
 constexpr quint8 MorvaneBroadcast = 0xFF;
 constexpr quint8 ModbusDefaultAddress = 251;
+// The most registers one MODBUS read may ask for.
+constexpr int ModbusMaxRegisters = 125;
 
 quint8 sumCheck(const QByteArray &bytes, int last); // bytes 0..last inclusive
 quint16 crc16(const char *data, qsizetype length);
@@ -103,6 +108,7 @@ struct Located
     enum State { Waiting, Found, Failed } state = Waiting;
     Reply reply;       // Found: the value; Failed: the error
     bool echo = false; // the request's echo came first
+    int skipped = 0;   // stray bytes before the reply (or before the echo)
 };
 Located locateReply(const Request &r, const QByteArray &request, const QByteArray &received, bool echoFirst);
 // Bytes the reply takes, given what has arrived so far: a MODBUS exception

@@ -132,6 +132,49 @@ Transaction::Result Transaction::readFixed(const QString &comNo, Frames::Protoco
     return run(r, false);
 }
 
+Transaction::Result Transaction::readBlock(int first, int count, QList<Result> *values)
+{
+    values->clear();
+    if (protocol != Frames::Protocol::Modbus || count < 1 || count > MaxBlockRegisters || !m_store.isValidIndex(first)
+        || !m_store.isValidIndex(first + count - 1))
+        return {LineError::BadData, 0};
+    Frames::Request r = request(m_store.def(first, Def::ComNo), 2, 'R');
+    r.quantity = count;
+    const Result block = run(r, true);
+    if (!block.ok())
+        return block;
+    for (int k = 0; k < count; ++k) {
+        Result one;
+        one.value = quint32(quint8(block.block.at(2 * k)) << 8 | quint8(block.block.at(2 * k + 1)));
+        values->append(widened(first + k, one));
+    }
+    return block;
+}
+
+Transaction::Counters Transaction::counters() const
+{
+    return m_link.session() == m_countedSession ? m_counters : Counters();
+}
+
+Transaction::Counters &Transaction::liveCounters()
+{
+    if (m_link.session() != m_countedSession) {
+        m_counters = Counters();
+        m_countedSession = m_link.session();
+    }
+    return m_counters;
+}
+
+void Transaction::countFailure(LineError error)
+{
+    switch (error) {
+    case LineError::Timeout: ++liveCounters().timeouts; break;
+    case LineError::Checksum: ++liveCounters().checksumErrors; break;
+    case LineError::EchoMismatch: ++liveCounters().echoMismatches; break;
+    default: break;
+    }
+}
+
 Transaction::Result Transaction::writeFixed(const QString &comNo, qint64 value, Frames::Protocol fixedProtocol,
                                             Storage storage)
 {
@@ -159,15 +202,16 @@ void Transaction::expectLateReply()
     m_recoverSession = m_link.session();
 }
 
-void Transaction::awaitRecovery()
+bool Transaction::awaitRecovery()
 {
     if (m_recoverUntil == 0)
-        return;
+        return false;
     const qint64 until = m_recoverUntil;
     m_recoverUntil = 0;
     if (m_link.session() != m_recoverSession) // reopened since: the open emptied the line
-        return;
+        return false;
     qint64 deadline = until;
+    bool heard = false;
     for (;;) {
         const qint64 left = deadline - m_clock.nowMs();
         if (left <= 0)
@@ -176,12 +220,16 @@ void Transaction::awaitRecovery()
         const QByteArray late = m_link.readAvailable();
         if (!late.isEmpty()) {
             qCDebug(lcRaw).noquote() << "rx (dropped, late)" << late.toHex(' ');
+            if (!heard)
+                ++liveCounters().lateReplies;
+            heard = true;
             // A late reply still arriving: wait for its end.
             deadline = qMax(deadline, m_clock.nowMs() + frameGapMs + 1);
         }
         if (m_link.lost())
-            return;
+            return heard;
     }
+    return heard;
 }
 
 Transaction::Result Transaction::run(const Frames::Request &r, bool indicator, int waitMs)
@@ -195,6 +243,7 @@ Transaction::Result Transaction::run(const Frames::Request &r, bool indicator, i
         m_link.setRts(false);
         if (indicator)
             markLineError(e);
+        countFailure(e);
         qCDebug(lcLink).noquote() << r.comNo << QChar::fromLatin1(r.command) << Frames::lineErrorText(e);
         return {e, 0};
     };
@@ -219,6 +268,7 @@ Transaction::Result Transaction::run(const Frames::Request &r, bool indicator, i
     qCDebug(lcRaw).noquote() << "tx" << frame.toHex(' ');
     if (!m_link.write(frame))
         return failed(m_link.lost() ? LineError::PortLost : LineError::WriteFailed);
+    ++liveCounters().exchanges;
 
     const qint64 start = m_clock.nowMs();
     QByteArray received;
@@ -250,15 +300,15 @@ Transaction::Result Transaction::run(const Frames::Request &r, bool indicator, i
             qCDebug(lcRaw).noquote() << "rx (incomplete)" << received.toHex(' ');
             expectLateReply();
             // A reason is better than a time-out: a whole frame that came
-            // from another drive, or one that is no reply.
-            if (located.state == Frames::Located::Failed)
-                return failed(located.reply.error);
+            // from another drive, or one that is no reply. Its bytes were
+            // a frame, not noise.
             if (located.state == Frames::Located::Waiting && !received.isEmpty()) {
                 const Frames::Reply whole = Frames::decodeReply(r, received);
-                if (!whole.ok())
+                if (!whole.ok() && whole.error != LineError::Timeout)
                     return failed(whole.error);
             }
-            return failed(LineError::Timeout);
+            liveCounters().strayBytes += quint64(located.skipped);
+            return failed(located.state == Frames::Located::Failed ? located.reply.error : LineError::Timeout);
         }
         // Wake at the latest one millisecond past the time-out.
         m_link.waitReadable(int(limitMs - elapsed) + 1);
@@ -277,6 +327,7 @@ Transaction::Result Transaction::run(const Frames::Request &r, bool indicator, i
             return failed(LineError::PortLost);
     }
     qCDebug(lcRaw).noquote() << "rx" << received.toHex(' ');
+    liveCounters().strayBytes += quint64(located.skipped);
     if (located.state == Frames::Located::Failed) {
         expectLateReply();
         return failed(located.reply.error);

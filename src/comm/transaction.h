@@ -56,6 +56,32 @@ public:
     // 251, and no effect on the line indicator. omitLeader leaves out the
     // first byte of a MORVANE frame (a retry after a failed first read).
     Result readFixed(const QString &comNo, Frames::Protocol protocol, bool omitLeader = false);
+    // Rows first .. first+count-1 of the store, whose communication numbers
+    // follow each other, in one MODBUS read of count registers (at most
+    // MaxBlockRegisters). values gets each row's value, widened as read()
+    // widens it; on failure it stays empty and the result says why.
+    Result readBlock(int first, int count, QList<Result> *values);
+    static constexpr int MaxBlockRegisters = 16;
+
+    // What the line did since the port was last opened: the transaction
+    // finds every one of these faults anyway, and counting them tells a
+    // noisy line from a silent drive.
+    struct Counters
+    {
+        quint64 exchanges = 0;
+        quint64 timeouts = 0;
+        quint64 checksumErrors = 0;
+        quint64 echoMismatches = 0;
+        quint64 lateReplies = 0; // listened out before the next request and dropped
+        quint64 strayBytes = 0;  // skipped before a reply
+        bool operator==(const Counters &) const = default;
+    };
+    // Zero again once the port is opened anew.
+    Counters counters() const;
+    // After a failed exchange: listens out a reply that may still be on its
+    // way now rather than before the next request; true when one came (a
+    // drive that answered, only too late).
+    bool settle() { return awaitRecovery(); }
     Result writeFixed(const QString &comNo, qint64 value, Frames::Protocol protocol, Storage storage);
 
     LineState lineState() const { return m_line; }
@@ -85,8 +111,10 @@ private:
     // After a failure the drive's reply may still be on its way: the next
     // request first listens it out, so it is never taken for its own.
     void expectLateReply();
-    void awaitRecovery();
+    bool awaitRecovery();
     void setLine(LineState s, Frames::LineError reason = Frames::LineError::None);
+    void countFailure(Frames::LineError error);
+    Counters &liveCounters();
 
     SerialLink &m_link;
     Clock &m_clock;
@@ -96,4 +124,6 @@ private:
     qint64 m_recoverUntil = 0; // a failed exchange's reply may still come until then
     int m_recoverSession = -1; // ... on the port opened that time
     bool m_lineEchoes = false; // the line hears our own requests (RS-485 adapters)
+    Counters m_counters;
+    int m_countedSession = 0; // the port's open the counters belong to
 };

@@ -4,7 +4,9 @@
 #include "base/language.h"
 #include "gui/numberedit.h"
 #include "base/prompter.h"
+#include "comm/busscanjob.h"
 #include "comm/commsetup.h"
+#include "comm/lineguard.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -18,6 +20,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QHeaderView>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -132,10 +136,26 @@ CommSetupDialog::CommSetupDialog(CommSetup &setup, Language &language, Prompter 
     m_tableButton->setObjectName(QStringLiteral("fillFromTable"));
     m_probeButton = new QPushButton(this);
     m_probeButton->setObjectName(QStringLiteral("probe"));
-    for (QPushButton *b : {m_defaultsButton, m_tableButton, m_probeButton}) {
+    m_scanButton = new QPushButton(this);
+    m_scanButton->setObjectName(QStringLiteral("scan"));
+    for (QPushButton *b : {m_defaultsButton, m_tableButton, m_probeButton, m_scanButton}) {
         b->setAutoDefault(false);
         layout->addWidget(b);
     }
+    m_scanList = new QTreeWidget(this);
+    m_scanList->setObjectName(QStringLiteral("scanList"));
+    m_scanList->setColumnCount(5);
+    m_scanList->setRootIsDecorated(false);
+    m_scanList->setMinimumSize(360, 110);
+    m_scanList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_scanList->hide();
+    layout->addWidget(m_scanList);
+    m_scanState = new QLabel(this);
+    m_scanState->setObjectName(QStringLiteral("scanState"));
+    m_scanState->setWordWrap(true);
+    m_scanState->hide();
+    layout->addWidget(m_scanState);
+    m_scan = new BusScanJob(this);
 
     auto *buttons = new QHBoxLayout;
     m_ok = new QPushButton(this);
@@ -153,6 +173,16 @@ CommSetupDialog::CommSetupDialog(CommSetup &setup, Language &language, Prompter 
     connect(m_defaultsButton, &QPushButton::clicked, this, &CommSetupDialog::fillFromDefaults);
     connect(m_tableButton, &QPushButton::clicked, this, &CommSetupDialog::fillFromTable);
     connect(m_probeButton, &QPushButton::clicked, this, &CommSetupDialog::probeDrive);
+    connect(m_scanButton, &QPushButton::clicked, this, &CommSetupDialog::scanLine);
+    connect(m_scan, &BusScanJob::found, this, &CommSetupDialog::scanFound);
+    connect(m_scan, &BusScanJob::progress, this, [this](int done, int total) {
+        m_scanState->setText(
+            m_lang.text(kSection, QStringLiteral("ScanRunning"), QStringLiteral("Scanning: %1 of %2 addresses asked"))
+                .arg(done)
+                .arg(total));
+    });
+    connect(m_scan, &BusScanJob::finished, this, &CommSetupDialog::scanFinished);
+    connect(m_scanList, &QTreeWidget::currentItemChanged, this, &CommSetupDialog::takeScanHit);
     connect(m_ok, &QPushButton::clicked, this, &CommSetupDialog::confirm);
     connect(m_cancel, &QPushButton::clicked, this, &CommSetupDialog::cancel);
     connect(m_driveNumber, &QAbstractSpinBox::editingFinished, this, [this] { checkDriveNumber(); });
@@ -166,6 +196,7 @@ CommSetupDialog::CommSetupDialog(CommSetup &setup, Language &language, Prompter 
 
 CommSetupDialog::~CommSetupDialog()
 {
+    stopScan();
     // Fields losing the focus while the window goes away must not check
     // themselves against a half-destroyed window.
     for (QWidget *field : {static_cast<QWidget *>(m_driveNumber), static_cast<QWidget *>(m_timeout)})
@@ -199,6 +230,10 @@ void CommSetupDialog::applyLanguage()
     m_defaultsButton->setText(t("ButtonQ1", "Use the Default value of selected drive"));
     m_tableButton->setText(t("ButtonQ2", "Use the Parameter Table value"));
     m_probeButton->setText(t("ButtonQ3", "Check the value with connected drive"));
+    m_scanButton->setText(isScanning() ? t("ScanStop", "Stop the scan") : t("ButtonQ4", "Scan the line for drives"));
+    m_scanList->setHeaderLabels(
+        {t("ScanNumber", "No."), t("ScanProtocol", "Protocol"), t("ScanType", "Type"), t("ScanForm", "Form"),
+         t("ScanCpu", "CPU")});
     m_ok->setText(t("Button1", "OK"));
     m_cancel->setText(t("Button2", "Cancel"));
 }
@@ -434,6 +469,108 @@ void CommSetupDialog::done(int result)
 {
     if (!canClose())
         return;
+    stopScan();
     saveOnClose();
     QDialog::done(result);
+}
+
+void CommSetupDialog::setLine(LineGuard *guard, TrafficLog *traffic)
+{
+    m_guard = guard;
+    m_traffic = traffic;
+}
+
+bool CommSetupDialog::isScanning() const
+{
+    return m_scan->isRunning();
+}
+
+void CommSetupDialog::setScanning(bool on)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{m_protocolBox, m_numberBox, m_portBox, m_lineBox, m_timeBox,
+                                                       m_defaultsButton, m_tableButton, m_probeButton})
+        w->setEnabled(!on);
+    if (!on)
+        updateButtons();
+    applyLanguage();
+}
+
+void CommSetupDialog::scanLine()
+{
+    if (isScanning()) {
+        stopScan();
+        m_scanState->setText(QString());
+        return;
+    }
+    // The scan starts on the port and line settings the window shows.
+    syncToSettings();
+    const BusScanJob::Setup setup = m_setup.scanSetup();
+    if (setup.port.isEmpty()) {
+        m_prompter.message(m_lang.caption(), m_lang.message(3), Prompter::Icon::Warning, Prompter::Buttons::Ok);
+        return;
+    }
+    if (m_guard) {
+        if (!m_guard->tryAcquire())
+            return;
+        m_holdsGuard = true;
+    }
+    m_setup.link().close(); // the scan opens the port itself
+    m_scanList->clear();
+    m_scanList->show();
+    m_scanState->show();
+    m_scanState->setText(QString());
+    m_scan->start(setup, m_traffic);
+    setScanning(true);
+}
+
+void CommSetupDialog::scanFound(const BusScan::Hit &hit)
+{
+    const bool modbus = hit.protocol == Frames::Protocol::Modbus;
+    auto *item = new QTreeWidgetItem(m_scanList, {QString::number(hit.number), m_protocol[modbus ? 1 : 0]->text(),
+                                                  hit.typeName, hit.formName, hit.cpuCode});
+    item->setData(0, Qt::UserRole, hit.number);
+    item->setData(1, Qt::UserRole, modbus ? 1 : 0);
+}
+
+void CommSetupDialog::scanFinished()
+{
+    if (m_holdsGuard && m_guard)
+        m_guard->release();
+    m_holdsGuard = false;
+    setScanning(false);
+    auto t = [this](const char *key, const char *def) {
+        return m_lang.text(kSection, QLatin1String(key), QString::fromUtf8(def));
+    };
+    if (!m_scan->failure().isEmpty())
+        m_scanState->setText(t("ScanFailed", "The scan stopped: %1").arg(m_scan->failure()));
+    else if (m_scan->hits().isEmpty())
+        m_scanState->setText(t("ScanNone", "No drive answered on this line."));
+    else
+        m_scanState->setText(t("ScanDone", "%1 drive(s) found. Pick one to take its number and protocol.")
+                                 .arg(m_scan->hits().size()));
+}
+
+void CommSetupDialog::stopScan()
+{
+    if (!isScanning())
+        return;
+    m_scan->stop();
+    if (m_holdsGuard && m_guard)
+        m_guard->release();
+    m_holdsGuard = false;
+    setScanning(false);
+}
+
+void CommSetupDialog::takeScanHit(QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    m_protocol[item->data(1, Qt::UserRole).toInt() == 1 ? 1 : 0]->setChecked(true);
+    m_addressed->setChecked(true);
+    m_broadcast->setChecked(false);
+    const int number = item->data(0, Qt::UserRole).toInt();
+    m_driveNumber->showValue(number, QString::number(number));
+    m_driveNumber->setEnabled(true);
+    m_invalidField = nullptr;
+    paintChanged();
 }

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "comm/busscan.h"
+
 #include <QDialog>
 #include <QString>
 
+class BusScanJob;
 class CommSetup;
 class Language;
+class LineGuard;
 class NumberEdit;
 class Prompter;
 class QButtonGroup;
@@ -14,7 +18,11 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TrafficLog;
 class ValueConversion;
+
 
 // The communication setup window "RS-232C Setup": a thin view over
 // CommSetup. Its fields are checked when they are left, on Enter and all
@@ -32,6 +40,14 @@ public:
     // The conversion Button2 reads the table's values through; Button2
     // stays disabled while there is none.
     void setConversion(const ValueConversion *conversion);
+    // The guard a scan holds while it is on the line, and the log its
+    // traffic goes to (may be null).
+    void setLine(LineGuard *guard, TrafficLog *traffic);
+
+    // Scans the line shown for every drive, beside the window; a second
+    // call stops it. Picking a drive found takes its number and protocol.
+    void scanLine();
+    bool isScanning() const;
 
     // Field checks; false after the message was shown.
     bool checkDriveNumber();
@@ -69,6 +85,11 @@ private:
     void fillFromDefaults();
     void fillFromTable();
     void probeDrive();
+    void scanFound(const BusScan::Hit &hit);
+    void scanFinished();
+    void stopScan();
+    void takeScanHit(QTreeWidgetItem *item);
+    void setScanning(bool on);
     void updateButtons();
     // Copies the fields into the core's settings, without writing them.
     void syncToSettings();
@@ -104,6 +125,13 @@ private:
     QPushButton *m_defaultsButton = nullptr;
     QPushButton *m_tableButton = nullptr;
     QPushButton *m_probeButton = nullptr;
+    QPushButton *m_scanButton = nullptr;
+    QTreeWidget *m_scanList = nullptr;
+    QLabel *m_scanState = nullptr;
+    BusScanJob *m_scan = nullptr;
+    LineGuard *m_guard = nullptr;
+    TrafficLog *m_traffic = nullptr;
+    bool m_holdsGuard = false;
     QPushButton *m_ok = nullptr;
     QPushButton *m_cancel = nullptr;
     bool m_checking = false;

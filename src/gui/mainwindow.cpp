@@ -4,6 +4,7 @@
 #include "gui/commandicons.h"
 #include "comm/commsetup.h"
 #include "gui/commsetupdialog.h"
+#include "gui/linediagnosticswindow.h"
 #include "gui/keypadwindow.h"
 #include "table/parametertablemodel.h"
 #include "gui/parametertablewindow.h"
@@ -176,6 +177,8 @@ void MainWindow::buildMenus()
     files->addSeparator();
     addCommand(files, {"RS232C1", "Menu18", "RS-232C Setup", {}, "ToolB8", "RS-232C Setup", "ToolBrs",
                        &MainWindow::showCommSetup});
+    addCommand(files, {"LineDiag", "Menu1a", "Line Diagnostics", {}, nullptr, nullptr, nullptr,
+                       &MainWindow::showLineDiagnostics});
     files->addSeparator();
     addCommand(files, {"ToolsEnd", "Menu19", "Exit", {}, nullptr, nullptr, nullptr, &MainWindow::exitProgram});
 
@@ -717,6 +720,15 @@ void MainWindow::showCommSetup()
     m_commDialog.exec();
     m_comm.clearOpenFailure();
     m_comm.checkConnection();
+}
+
+void MainWindow::showLineDiagnostics()
+{
+    if (!m_diagnostics)
+        return;
+    m_diagnostics->show();
+    m_diagnostics->raise();
+    m_diagnostics->activateWindow();
 }
 
 void MainWindow::checkLine()

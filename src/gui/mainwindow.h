@@ -26,6 +26,7 @@ class PrintPreviewWindow;
 class PageSetupDialog;
 class MonitorWindow;
 class HelpWindow;
+class LineDiagnosticsWindow;
 class QAction;
 class QToolBar;
 class QToolButton;
@@ -70,6 +71,9 @@ public:
     // preview is open.
     void setPrintWindows(PrintPreviewWindow *preview, PageSetupDialog *pageSetup);
 
+    // "Line Diagnostics": the line's counters and raw traffic.
+    void setDiagnosticsWindow(LineDiagnosticsWindow *window) { m_diagnostics = window; }
+
     // The monitor window is built the first time it is asked for.
     void setMonitorFactory(std::function<MonitorWindow *()> make);
     MonitorWindow *monitorWindow() const { return m_monitor; }
@@ -86,6 +90,7 @@ public:
     void saveFileAs();
     void exitProgram();
     void showCommSetup();
+    void showLineDiagnostics();
     void checkLine();
     void showOptions();
     void showAbout();
@@ -153,6 +158,7 @@ private:
     bool m_monitorUsable = true;
     bool m_monitorShown = false;
     HelpWindow *m_helpWindow = nullptr;
+    LineDiagnosticsWindow *m_diagnostics = nullptr;
     bool m_canUndo = false;
     bool m_canRedo = false;
     bool m_lineBusy = false;

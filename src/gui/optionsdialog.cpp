@@ -50,6 +50,7 @@ constexpr std::array<Caption, EnvironmentOptions::CheckCount> CheckCaptions{{
     {"Check25", "Display Comparison Message"},
     {"Check26", "Display Comparison Result"},
     {"Check27", "Use Maintenance Mode"},
+    {"Check28", "Fast Import over MODBUS (reads of up to 16 registers)"},
     {"Check31", "Save 'Change' Parameters only"},
     {"Check32", "Save Comm./Comp. Result"},
     {"Check33", "Regist file-type"},
@@ -259,7 +260,7 @@ void OptionsDialog::buildStartupPage(QWidget *page)
         startup->addWidget(makeCheck(c, page));
     QVBoxLayout *comm = section(v, makeLabel("Label2", page, true));
     for (Check c : {Check::ExportToEeprom, Check::ExportChangedOnly, Check::ShowCommErrors, Check::ShowCommResult,
-                    Check::ShowCompareMessage, Check::ShowCompareResult, Check::MaintenanceMode})
+                    Check::ShowCompareMessage, Check::ShowCompareResult, Check::FastModbusImport, Check::MaintenanceMode})
         comm->addWidget(makeCheck(c, page));
     for (const char *name : {"Label21", "Label22", "Label23", "Label24"})
         comm->addWidget(makeLabel(name, page));

@@ -49,6 +49,7 @@ constexpr std::array<CheckInfo, EnvironmentOptions::CheckCount> Checks{{
     {"CompMsgDisp", "CompDisp", false},
     {"CompResult", "ResultC", true},
     {"SUMode", "Mainte", false},
+    {"FastImportChk", "FastImport", false},
     {"SaveNotChgPara", "ChgPara2", false},
     {"ParaSkipSave", "SkipFile", false},
     {"FileRegist", "RegistFile", true},

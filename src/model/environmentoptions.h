@@ -21,6 +21,7 @@ public:
     enum class Check {
         ShowLastLanguage, ShowLastInverter, CheckPrinter, CheckTypeForm,
         ExportToEeprom, ExportChangedOnly, ShowCommErrors, ShowCommResult, ShowCompareMessage, ShowCompareResult, MaintenanceMode,
+        FastModbusImport,
         SaveChangedOnly, SaveResult, RegisterFileType, MoveOnEnter,
         FreeUnit, ContinuousMonitoring, MonitorRunStop, ShowAlarm, ShowTrip, ShowTripData, KeepMonitorSetup,
         CurrentVoltageCellColour, OnlineCurrentVoltageBase, WinHelpAsParameterHelp, ZeroOnCommError,
@@ -162,6 +163,11 @@ public:
     bool showCompareResult() const { return check(Check::ShowCompareResult); }
     void setShowCompareResult(bool on) { setCheck(Check::ShowCompareResult, on); }
     bool maintenanceMode() const { return check(Check::MaintenanceMode); }
+    // An import over MODBUS reads runs of consecutive numbers in one read of
+    // several registers. Off by default: a drive's register map is not known
+    // to allow it.
+    bool fastModbusImport() const { return check(Check::FastModbusImport); }
+    void setFastModbusImport(bool on) { setCheck(Check::FastModbusImport, on); }
     void setMaintenanceMode(bool on) { setCheck(Check::MaintenanceMode, on); }
     bool saveChangedOnly() const { return check(Check::SaveChangedOnly); }
     void setSaveChangedOnly(bool on) { setCheck(Check::SaveChangedOnly, on); }

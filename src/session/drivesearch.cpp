@@ -3,53 +3,10 @@
 #include "base/clock.h"
 #include "comm/commsetup.h"
 #include "comm/seriallink.h"
+#include "comm/stoppablelink.h"
 #include "model/parameterstore.h"
 
 #include <QThread>
-
-namespace {
-
-// A tty that gives up as soon as the search is stopped: waits are cut into
-// short slices that look at the stop flag.
-class StoppableLink : public SerialLink
-{
-public:
-    explicit StoppableLink(std::shared_ptr<std::atomic<bool>> stop) : m_stop(std::move(stop)) {}
-
-    bool open(const QString &path, const LineSettings &settings) override
-    {
-        return !stopped() && m_tty.open(path, settings);
-    }
-    void close() override { m_tty.close(); }
-    bool isOpen() const override { return m_tty.isOpen(); }
-    QString path() const override { return m_tty.path(); }
-    OpenError openError() const override { return stopped() ? OpenError::Other : m_tty.openError(); }
-    QString errorString() const override { return m_tty.errorString(); }
-    void purge() override { m_tty.purge(); }
-    bool write(const QByteArray &bytes) override { return !stopped() && m_tty.write(bytes); }
-    bool waitReadable(int timeoutMs) override
-    {
-        constexpr int Slice = 20;
-        for (int left = timeoutMs; left > 0 && !stopped(); left -= Slice)
-            if (m_tty.waitReadable(qMin(left, Slice)))
-                return true;
-        return false;
-    }
-    QByteArray readAvailable() override { return m_tty.readAvailable(); }
-    void setRts(bool on) override { m_tty.setRts(on); }
-    bool hasRts() const override { return m_tty.hasRts(); }
-    // Stopped counts as gone: nothing waits out a time-out any more.
-    bool lost() const override { return stopped() || m_tty.lost(); }
-    int session() const override { return m_tty.session(); }
-
-private:
-    bool stopped() const { return m_stop->load(); }
-
-    std::shared_ptr<std::atomic<bool>> m_stop;
-    TtySerialLink m_tty;
-};
-
-} // namespace
 
 DriveSearch::DriveSearch(AppState &state, Language &language, Prompter &prompter, QObject *parent)
     : QObject(parent), m_state(state), m_lang(language), m_prompter(prompter)
@@ -72,7 +29,7 @@ void DriveSearch::start(CommSetup &setup, const QString &catalogueFile, int save
     auto stopFlag = m_stop;
     const int generation = ++m_generation;
     m_thread.reset(QThread::create([this, settings, ports, catalogueFile, savedPort, stopFlag, generation] {
-        StoppableLink link(stopFlag);
+        StoppableLink link(std::make_unique<TtySerialLink>(), stopFlag);
         SteadyClock clock;
         const ParameterStore noTable; // the search reads by number only
         CommSetup line(m_state, m_lang, m_prompter, noTable, link, clock);

@@ -198,46 +198,19 @@ TypeSelection::Identification TypeSelection::findDrive(CommSetup &c, const QStri
     c.transaction().frameGapMs = CommSettings::frameGapOf(p.baudIndex);
 
     const int protocol = p.protocol;
-    auto read = [&](const char *comNo) { return readFrom(c, QLatin1String(comNo), protocol); };
     c.transaction().writeFixed(QStringLiteral("FB91"), 743, CommSettings::protocolOf(protocol), Transaction::Storage::Ram);
-    std::optional<qint64> fb07;
-    for (int attempt = 0; attempt < 3 && !fb07; ++attempt)
-        fb07 = read("FB07");
-
-    const DriveIdentity catalogue(catalogueFile);
-    ident.outcome = Outcome::Unknown;
-    if (fb07) {
-        ident.typeCode = int(*fb07);
-        if (ident.typeCode == 0) {
-            const std::optional<qint64> fb05 = read("FB05");
-            if (!fb05 || *fb05 != 65) {
-                ident.typeCode = -1; // nothing to report
-                return ident;
-            }
-            ident.typeCode = 65;
-            ident.driveType = catalogue.typeOfCode(65);
-            ident.cpuNumber = read("FE08");
-            ident.formCode = read("FB58");
-        } else {
-            ident.driveType = catalogue.typeNameOf(ident.typeCode, [&](const QString &no) {
-                return readFrom(c, no, protocol);
-            });
-            ident.cpuNumber = read("FE08");
-            ident.formCode = read("FB05");
-        }
-    } else {
-        const std::optional<qint64> fb05 = read("FB05");
-        if (!fb05) {
-            ident.outcome = Outcome::NotAnswered;
-            return ident;
-        }
-        ident.typeCode = int(*fb05);
-        ident.driveType = catalogue.typeOfCode(ident.typeCode);
-        if (ident.typeCode == 65) {
-            ident.cpuNumber = read("FE08");
-            ident.formCode = read("FB58");
-        }
+    const DriveIdentity::Reported reported = DriveIdentity(catalogueFile).ask([&](const QString &no) {
+        return readFrom(c, no, protocol);
+    });
+    if (!reported.answered) {
+        ident.outcome = Outcome::NotAnswered;
+        return ident;
     }
+    ident.outcome = Outcome::Unknown;
+    ident.typeCode = reported.typeCode;
+    ident.driveType = reported.typeName;
+    ident.cpuNumber = reported.cpuNumber;
+    ident.formCode = reported.formCode;
     return ident;
 }
 
@@ -312,7 +285,7 @@ void TypeSelection::applyIdentification(const Identification &found, bool showMe
         return;
     }
     const QString typeText = type.isEmpty() || type == QLatin1String(DriveIdentity::Unknown) ? QStringLiteral("****") : type;
-    const QString cpuText = found.cpuNumber ? QStringLiteral("V%1").arg(*found.cpuNumber, 3, 10, QLatin1Char('0'))
+    const QString cpuText = found.cpuNumber ? DriveIdentity::cpuCode(*found.cpuNumber)
                                             : QStringLiteral("V***");
     QString formText = QStringLiteral("-****");
     if (found.formCode && typeText != QLatin1String("****")) {

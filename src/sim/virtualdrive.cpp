@@ -93,16 +93,23 @@ struct VirtualDrive::Impl
     QList<Seen> log;
     std::deque<Outgoing> outgoing; // the worker's own
     QList<quint16> silent;
+    // The other drives on the line, by inverter number.
+    std::vector<std::pair<int, std::unique_ptr<VDriveSimulation>>> stations;
 
     bool load();
+    bool loadStations();
     void resolveLine(const IniFile &info);
+    // The drive a frame is for and its inverter number; nullptr: another drive's.
+    VDriveSimulation *stationFor(const ParsedRequest &p, int *number);
+    void broadcastToStations(const ParsedRequest &p);
     void loop();
     void consume(QByteArray &rx, SteadyClock::time_point at);
     int takeFrame(const QByteArray &rx, SteadyClock::time_point at);
     void dispatch(const ParsedRequest &p, const QByteArray &frame, SteadyClock::time_point at);
     bool addressedToUs(const ParsedRequest &p) const;
-    std::optional<QByteArray> answerMorvane(const ParsedRequest &p);
-    std::optional<QByteArray> answerModbus(const ParsedRequest &p, quint8 function);
+    std::optional<QByteArray> answerMorvane(const ParsedRequest &p, VDriveSimulation &drive);
+    std::optional<QByteArray> answerModbus(const ParsedRequest &p, quint8 function, VDriveSimulation &drive);
+    std::optional<QByteArray> answerModbusRead(const ParsedRequest &p, quint8 address, VDriveSimulation &drive);
     QByteArray applyFaults(QByteArray reply, const ParsedRequest &p, quint8 function, int *delayMs);
     void sendDue(SteadyClock::time_point now);
     void finishFrame();
@@ -180,6 +187,35 @@ bool VirtualDrive::Impl::load()
     for (const QString &s : std::as_const(cfg.silent))
         if (const auto no = VDriveRegisters::parse(s))
             silent << *no;
+    return loadStations();
+}
+
+bool VirtualDrive::Impl::loadStations()
+{
+    stations.clear();
+    for (const Station &st : std::as_const(cfg.stations)) {
+        if (st.number == cfg.number) {
+            error = QStringLiteral("inverter number %1 is played twice").arg(st.number);
+            return false;
+        }
+        Config own = cfg;
+        if (!st.type.isEmpty() && st.type != cfg.type) {
+            own.type = st.type;
+            own.cpu.clear();
+            own.form.clear();
+        }
+        if (!st.cpu.isEmpty())
+            own.cpu = st.cpu;
+        if (!st.form.isEmpty())
+            own.form = st.form;
+        if (!resolveChoice(own, &error))
+            return false;
+        auto drive = std::make_unique<VDriveSimulation>();
+        const VDriveSimulation::Choice choice{own.dataFolder, own.type, own.cpu, own.form, own.language, own.special};
+        if (!drive->load(choice, cfg.clock, &error))
+            return false;
+        stations.emplace_back(st.number, std::move(drive));
+    }
     return true;
 }
 
@@ -300,6 +336,34 @@ bool VirtualDrive::Impl::addressedToUs(const ParsedRequest &p) const
     return p.address == ModbusDefaultAddress || p.address == 0 || (cfg.number > 0 && p.address == cfg.number);
 }
 
+VDriveSimulation *VirtualDrive::Impl::stationFor(const ParsedRequest &p, int *number)
+{
+    *number = cfg.number;
+    if (addressedToUs(p))
+        return &sim;
+    // A MODBUS drive has no address 0 of its own: that is the broadcast.
+    for (auto &[n, drive] : stations) {
+        if (p.address == n && (p.protocol == Frames::Protocol::Morvane || n > 0)) {
+            *number = n;
+            return drive.get();
+        }
+    }
+    return nullptr;
+}
+
+void VirtualDrive::Impl::broadcastToStations(const ParsedRequest &p)
+{
+    if (p.command == 'R')
+        return;
+    for (auto &[n, drive] : stations) {
+        drive->advance();
+        if (p.protocol == Frames::Protocol::Morvane)
+            answerMorvane(p, *drive);
+        else
+            answerModbus(p, 0x06, *drive);
+    }
+}
+
 void VirtualDrive::Impl::finishFrame()
 {
     ++counters.handled;
@@ -324,22 +388,32 @@ void VirtualDrive::Impl::dispatch(const ParsedRequest &p, const QByteArray &fram
         finishFrame();
         return;
     }
-    if (!addressedToUs(p)) {
+    int number = 0;
+    VDriveSimulation *drive = stationFor(p, &number);
+    if (!drive) {
         ++counters.notForUs;
         finishFrame();
         return;
     }
-    log.append({p.command, QStringLiteral("%1").arg(p.comNo, 4, 16, QLatin1Char('0')).toUpper(), p.value});
-    sim.advance();
+    log.append({p.command, QStringLiteral("%1").arg(p.comNo, 4, 16, QLatin1Char('0')).toUpper(), p.value, p.address,
+                p.quantity});
+    const bool toAll = p.protocol == Frames::Protocol::Modbus ? p.address == 0 : p.address == MorvaneBroadcast;
+    if (toAll)
+        broadcastToStations(p);
+    if (cfg.silentNumbers.contains(number)) {
+        ++counters.silenced;
+        finishFrame();
+        return;
+    }
+    drive->advance();
     const quint8 function = p.protocol == Frames::Protocol::Modbus ? quint8(frame.at(1)) : 0;
     const std::optional<QByteArray> reply =
-        p.protocol == Frames::Protocol::Morvane ? answerMorvane(p) : answerModbus(p, function);
+        p.protocol == Frames::Protocol::Morvane ? answerMorvane(p, *drive) : answerModbus(p, function, *drive);
     if (!reply) {
         ++counters.silenced;
         finishFrame();
         return;
     }
-    const bool toAll = p.protocol == Frames::Protocol::Modbus ? p.address == 0 : p.address == MorvaneBroadcast;
     if (toAll && cfg.silentBroadcast) {
         ++counters.broadcasts;
         finishFrame();
@@ -423,7 +497,7 @@ void VirtualDrive::Impl::sendDue(SteadyClock::time_point now)
 
 // ---------------------------------------------------------------- protocols
 
-std::optional<QByteArray> VirtualDrive::Impl::answerMorvane(const ParsedRequest &p)
+std::optional<QByteArray> VirtualDrive::Impl::answerMorvane(const ParsedRequest &p, VDriveSimulation &drive)
 {
     const quint16 no = p.comNo;
     if (silent.contains(no))
@@ -437,22 +511,23 @@ std::optional<QByteArray> VirtualDrive::Impl::answerMorvane(const ParsedRequest 
         f.append(p.command);
         f.append(char(no >> 8));
         f.append(char(no & 0xFF));
-        f.append(sim.displayBlock());
+        f.append(drive.displayBlock());
         f.append('\0');
         resealMorvane(f);
         return f;
     }
-    const VDriveRegisters &regs = sim.registers();
+    const VDriveRegisters &regs = drive.registers();
     if (!regs.contains(no))
         return std::nullopt;
     if (p.command == 'P' || p.command == 'W')
-        sim.write(no, regs.fromWord(no, p.value, p.longData ? 4 : 2), p.command == 'W');
+        drive.write(no, regs.fromWord(no, p.value, p.longData ? 4 : 2), p.command == 'W');
     else if (p.command != 'R')
         return std::nullopt;
     return encodeMorvaneReply(p, quint32(regs.ramOr(no, 0)));
 }
 
-std::optional<QByteArray> VirtualDrive::Impl::answerModbus(const ParsedRequest &p, quint8 function)
+std::optional<QByteArray> VirtualDrive::Impl::answerModbus(const ParsedRequest &p, quint8 function,
+                                                           VDriveSimulation &drive)
 {
     const quint8 address = p.address == 0 ? ownModbusAddress() : quint8(p.address);
     if (function != 0x03 && function != 0x06)
@@ -460,27 +535,9 @@ std::optional<QByteArray> VirtualDrive::Impl::answerModbus(const ParsedRequest &
     const quint16 no = p.comNo;
     if (silent.contains(no))
         return std::nullopt;
-    if (function == 0x03) {
-        if (p.quantity < 1 || p.quantity > kModbusMaxRegisters)
-            return encodeModbusException(address, function, IllegalValue);
-        QList<quint16> words;
-        if (no == kDisplay) {
-            if (p.quantity > 5)
-                return encodeModbusException(address, function, IllegalAddress);
-            const QByteArray block = sim.displayBlock();
-            for (int k = 0; k < p.quantity; ++k)
-                words << quint16((quint8(block.at(2 * k)) << 8) | quint8(block.at(2 * k + 1)));
-            return encodeModbusReadReply(address, words);
-        }
-        for (int k = 0; k < p.quantity; ++k) {
-            const std::optional<qint64> v = no + k > 0xFFFF ? std::nullopt : sim.registers().ram(quint16(no + k));
-            if (!v)
-                return encodeModbusException(address, function, IllegalAddress);
-            words << quint16(*v);
-        }
-        return encodeModbusReadReply(address, words);
-    }
-    switch (sim.write(no, sim.registers().fromWord(no, p.value, 2), true)) {
+    if (function == 0x03)
+        return answerModbusRead(p, address, drive);
+    switch (drive.write(no, drive.registers().fromWord(no, p.value, 2), true)) {
     case VDriveRegisters::WriteResult::Ok: return encodeModbusWriteReply(address, no, quint16(p.value));
     case VDriveRegisters::WriteResult::Unknown: return encodeModbusException(address, function, IllegalAddress);
     case VDriveRegisters::WriteResult::clamped: return encodeModbusException(address, function, IllegalValue);
@@ -488,6 +545,36 @@ std::optional<QByteArray> VirtualDrive::Impl::answerModbus(const ParsedRequest &
     case VDriveRegisters::WriteResult::Locked: break;
     }
     return encodeModbusException(address, function, DeviceFailure);
+}
+
+std::optional<QByteArray> VirtualDrive::Impl::answerModbusRead(const ParsedRequest &p, quint8 address,
+                                                               VDriveSimulation &drive)
+{
+    constexpr quint8 function = 0x03;
+    const quint16 no = p.comNo;
+    if (p.quantity < 1 || p.quantity > kModbusMaxRegisters)
+        return encodeModbusException(address, function, IllegalValue);
+    QList<quint16> words;
+    if (no == kDisplay) {
+        if (p.quantity > 5)
+            return encodeModbusException(address, function, IllegalAddress);
+        const QByteArray block = drive.displayBlock();
+        for (int k = 0; k < p.quantity; ++k)
+            words << quint16((quint8(block.at(2 * k)) << 8) | quint8(block.at(2 * k + 1)));
+        return encodeModbusReadReply(address, words);
+    }
+    int from = no;
+    if (p.quantity > 1 && cfg.blockReads == BlockReads::Refuse)
+        return encodeModbusException(address, function, IllegalAddress);
+    if (p.quantity > 1 && cfg.blockReads == BlockReads::Shifted)
+        ++from;
+    for (int k = 0; k < p.quantity; ++k) {
+        const std::optional<qint64> v = from + k > 0xFFFF ? std::nullopt : drive.registers().ram(quint16(from + k));
+        if (!v && from == no)
+            return encodeModbusException(address, function, IllegalAddress);
+        words << quint16(v.value_or(0));
+    }
+    return encodeModbusReadReply(address, words);
 }
 
 // ---------------------------------------------------------------- public
@@ -722,6 +809,12 @@ void VirtualDrive::vanishAfter(int count)
 {
     std::lock_guard lock(d->mutex);
     d->faults.vanishAfter = count > 0 ? count : -1;
+}
+
+void VirtualDrive::setBlockReads(BlockReads mode)
+{
+    std::lock_guard lock(d->mutex);
+    d->cfg.blockReads = mode;
 }
 
 void VirtualDrive::clearFaults()

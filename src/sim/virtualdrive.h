@@ -49,6 +49,16 @@ class VDriveRegisters;
 // carry the low 16 bits of a 32-bit parameter, and a 16-bit write to one
 // is widened with the sign its lower limit gives.
 //
+// Several drives on one line: stations give the drive more inverter
+// numbers, each a drive of its own (its own inverter and values), answering
+// frames with its number; frames without a number, to 251 or to a
+// broadcast are answered by the first drive, and broadcast writes reach
+// every one. A number listed as silent is on the line but never answers.
+//
+// Reads of several MODBUS registers are answered, refused with exception 02
+// (a drive whose register map does not allow them), or answered with the
+// registers one further on (a map that differs from the single reads).
+//
 // Protocol "auto" tells the protocols apart by the first byte of a frame
 // ('/' is MORVANE), so in that mode MODBUS address 47 cannot be used.
 // Bytes that form no frame are skipped one by one; an unfinished frame is
@@ -61,6 +71,17 @@ class VirtualDrive
 {
 public:
     enum class Protocol { Morvane, Modbus, Auto };
+    enum class BlockReads { Answer, Refuse, Shifted };
+
+    // Another inverter number on the line; an empty type, CPU or form is
+    // this drive's.
+    struct Station
+    {
+        int number = 0;
+        QString type;
+        QString cpu;
+        QString form;
+    };
 
     struct Config
     {
@@ -79,6 +100,9 @@ public:
         bool special = false;    // specially set up: 0998 = 3, 0999 = 4
         bool silentBroadcast = false; // act on broadcasts without a reply
         QStringList silent;      // communication numbers it never answers
+        QList<Station> stations; // more drives on the same line
+        QList<int> silentNumbers; // inverter numbers that never answer
+        BlockReads blockReads = BlockReads::Answer;
         QString linkPath;        // symbolic link to the pty slave
         QString devicePath;      // a real device instead of a pty
         std::function<qint64()> clock; // milliseconds of the motor model; default monotonic
@@ -150,6 +174,7 @@ public:
     // The port goes away (a USB adapter unplugged) once count more replies
     // have gone out; the master sees a hang-up.
     void vanishAfter(int count);
+    void setBlockReads(BlockReads mode);
     void clearFaults();
 
     Counters counters() const;
@@ -161,6 +186,8 @@ public:
         char command = 'R';
         QString comNo;
         quint32 value = 0;
+        int address = -1; // the frame's inverter number or MODBUS address; -1 none
+        int quantity = 1; // registers a MODBUS read asks for
     };
     QList<Seen> requestLog() const;
     void clearRequestLog();

@@ -50,6 +50,77 @@ Transaction::Result TransferRun::read(int index)
     return m_p.comm.transaction().read(index);
 }
 
+int TransferRun::runLength(const ParameterStore &store, int first, int limit)
+{
+    // The display block reads five registers of its own: never part of a run.
+    auto number = [&store](int i) {
+        const QString &no = store.def(i, Def::ComNo);
+        bool ok = no.size() == 4 && no.compare(QLatin1String("FC10"), Qt::CaseInsensitive) != 0;
+        const int v = ok ? no.toInt(&ok, 16) : -1;
+        return ok ? v : -1;
+    };
+    const int start = number(first);
+    if (start < 0)
+        return 1;
+    int n = 1;
+    while (n < Transaction::MaxBlockRegisters && first + n <= limit && number(first + n) == start + n)
+        ++n;
+    return n;
+}
+
+Transaction::Result TransferRun::importRead(int index)
+{
+    const int offset = index - m_blockFirst;
+    if (m_blocksOn && offset >= int(m_block.size()))
+        readBlockAt(index);
+    const size_t at = size_t(index - m_blockFirst);
+    if (at < m_block.size() && m_block[at]) {
+        const Transaction::Result r = *m_block[at];
+        m_block[at].reset();
+        return r;
+    }
+    return read(index);
+}
+
+void TransferRun::readBlockAt(int index)
+{
+    const int limit = qMin(m_p.store.transferLimit, m_p.store.lastIndex());
+    const int count = runLength(m_p.store, index, limit);
+    m_blockFirst = index;
+    m_block.assign(size_t(count), std::nullopt);
+    if (count < 2)
+        return;
+    QList<Transaction::Result> values;
+    const Transaction::Result r = m_p.comm.transaction().readBlock(index, count, &values);
+    if (r.error == Frames::LineError::Exception) {
+        // The drive does not allow this read: one by one from here on.
+        m_blocksOn = false;
+        m_blockDropped = true;
+        return;
+    }
+    if (!r.ok())
+        return; // this run row by row, with the usual retries
+    ++m_blockReadCount;
+    if (m_blockChecked) {
+        for (int k = 0; k < count; ++k)
+            m_block[size_t(k)] = values.at(k);
+        return;
+    }
+    // The first run is read again row by row: a block that differs means the
+    // drive's registers are not laid out as its numbers say.
+    bool complete = true;
+    for (int k = 0; k < count; ++k) {
+        const Transaction::Result single = read(index + k);
+        m_block[size_t(k)] = single;
+        complete = complete && single.ok();
+        if (single.ok() && single.value != values.at(k).value) {
+            m_blocksOn = false;
+            m_blockDropped = true;
+        }
+    }
+    m_blockChecked = complete;
+}
+
 TransferRun::Try TransferRun::lineFailure(Frames::LineError error, QString *reason) const
 {
     *reason = Transaction::reasonText(m_p.language, error);
@@ -333,7 +404,7 @@ TransferRun::Step TransferRun::withRetries(int i, QStringList &errorList, const 
 TransferRun::Step TransferRun::importRow(int i, std::vector<QString> &values)
 {
     return withRetries(i, m_report.lines, [&](QString *reason) {
-        const Transaction::Result r = read(i);
+        const Transaction::Result r = importRead(i);
         if (!r.ok()) {
             values[size_t(i)] = defaultText(i);
             return lineFailure(r.error, reason);
@@ -350,6 +421,12 @@ void TransferRun::runImport()
     m_report.lines << text("WorkingRep", "Info1", "* Communication Error Parameters");
     std::vector<QString> values(size_t(qMax(0, m_p.store.count())));
     m_pendingFlags.assign(values.size(), QString());
+    m_blocksOn = m_p.options.fastModbusImport() && m_p.comm.transaction().protocol == Frames::Protocol::Modbus;
+    m_blockChecked = false;
+    m_blockDropped = false;
+    m_blockReadCount = 0;
+    m_blockFirst = 0;
+    m_block.clear();
     if (!visitRows([&](int i) { return importRow(i, values); }))
         return; // the table stays as it was
     commitImport(values);

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The whole-table runs: import reads every parameter into the table,
@@ -107,6 +108,14 @@ public:
     // The comparison's heading line, column width 10.
     static QString headingLine(const Language &language);
 
+    // Fast import: rows from first on (up to limit) whose communication
+    // numbers follow each other, at most Transaction::MaxBlockRegisters.
+    static int runLength(const ParameterStore &store, int first, int limit);
+    // Block reads whose values the import took, and whether it fell back to
+    // single reads (the drive refused a block, or its block differed).
+    int blockReads() const { return m_blockReadCount; }
+    bool blockReadsDropped() const { return m_blockDropped; }
+
 private:
     enum class Step { Skipped, Done, Abort };
     enum class Decision { Retry, Ignore, Abort };
@@ -131,6 +140,9 @@ private:
     void autoSave();
 
     Transaction::Result read(int index);
+    // An import's read: from a block read when fast import is on.
+    Transaction::Result importRead(int index);
+    void readBlockAt(int index);
     // A failed exchange: its reason, and Stop when nothing more can pass.
     Try lineFailure(Frames::LineError error, QString *reason) const;
     void noteNarrow(int i, const Transaction::Result &r);
@@ -168,4 +180,12 @@ private:
     int m_unconfirmed = 0;
     QString m_savedPath;
     QString m_saveError;
+    // Fast import: the rows of the last block read and their values, each
+    // taken once (a retry of a row reads it alone).
+    bool m_blocksOn = false;
+    bool m_blockChecked = false; // the first run matched single reads
+    bool m_blockDropped = false;
+    int m_blockReadCount = 0;
+    int m_blockFirst = 0;
+    std::vector<std::optional<Transaction::Result>> m_block;
 };

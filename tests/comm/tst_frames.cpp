@@ -17,6 +17,16 @@ Request req(Protocol p, char cmd, const char *comNo, qint64 value = 0, int size 
     return r;
 }
 
+// A MODBUS read of several registers.
+Request registers(const char *comNo, int quantity, int number = -1)
+{
+    Request r = req(Protocol::Modbus, 'R', comNo);
+    r.quantity = quantity;
+    r.setNumber = number >= 0;
+    r.number = qMax(0, number);
+    return r;
+}
+
 QByteArray withSum(QByteArray b)
 {
     b.append(char(sumCheck(b, int(b.size()) - 1)));
@@ -51,6 +61,8 @@ private Q_SLOTS:
     void parseRequests();
     void locateReply_data();
     void locateReply();
+    void strayBytesSkipped_data();
+    void strayBytesSkipped();
 };
 
 void TestFrames::checksums()
@@ -106,6 +118,12 @@ void TestFrames::requests_data()
                                                  << withCrc(QByteArray::fromHex("fb06010086a0")) << 8;
     QTest::newRow("modbus FC10 asks five registers") << req(B, 'R', "FC10") << withCrc(QByteArray::fromHex("fb03fc100005")) << 15;
     QTest::newRow("modbus FC10 write asks five too") << req(B, 'P', "FC10", 3) << withCrc(QByteArray::fromHex("fb06fc100005")) << 8;
+    QTest::newRow("modbus 16 registers") << registers("0010", 16) << withCrc(QByteArray::fromHex("fb0300100010")) << 37;
+    QTest::newRow("modbus 3 registers, unit 5") << registers("0A00", 3, 5) << withCrc(QByteArray::fromHex("05030a000003"))
+                                                << 11;
+    Request mq = registers("0010", 3);
+    mq.protocol = M;
+    QTest::newRow("morvane has no register count") << mq << withSum(QByteArray::fromHex("2f520010")) << 7;
 
     Request bn = req(M, 'R', "0998", 0, 4);
     bn.byNumber = true;
@@ -189,6 +207,15 @@ void TestFrames::replies_data()
     Request bn = req(M, 'R', "0000");
     bn.byNumber = true;
     QTest::newRow("by number") << bn << withSum(QByteArray::fromHex("2f5200001234")) << E::None << 0x1234u;
+    const QByteArray three = withCrc(QByteArray::fromHex("fb0306000100020003"));
+    QTest::newRow("modbus 3 registers") << registers("0010", 3) << three << E::None << 1u;
+    QTest::newRow("modbus 3 registers, byte count of 2") << registers("0010", 3)
+                                                         << withCrc(QByteArray::fromHex("fb0304000100020003"))
+                                                         << E::EchoMismatch << 0u;
+    QByteArray damaged = three;
+    damaged[5] = 9;
+    // Unlike the display block, a block of parameters is checked whole.
+    QTest::newRow("modbus 3 registers, bad crc") << registers("0010", 3) << damaged << E::Checksum << 0u;
 }
 
 void TestFrames::replies()
@@ -200,6 +227,8 @@ void TestFrames::replies()
     const Reply r = decodeReply(request, reply);
     QCOMPARE(int(r.error), int(error));
     QCOMPARE(r.value, value);
+    if (request.quantity > 1 && error == LineError::None)
+        QCOMPARE(r.block, reply.mid(3, 2 * request.quantity));
     if (request.protocol == Protocol::Modbus && error == LineError::Exception)
         QCOMPARE(expectedReplyLength(request, reply.left(2)), 5);
 }
@@ -363,6 +392,36 @@ void TestFrames::locateReply()
     QCOMPARE(l.reply.error, error);
     QCOMPARE(l.reply.value, value);
     QCOMPARE(l.echo, echo);
+}
+
+void TestFrames::strayBytesSkipped_data()
+{
+    QTest::addColumn<bool>("modbus");
+    QTest::addColumn<QByteArray>("before"); // what came ahead of the reply (noise, then perhaps the echo)
+    QTest::addColumn<int>("skipped");
+    for (bool modbus : {false, true}) {
+        const char *p = modbus ? "modbus" : "morvane";
+        QTest::addRow("%s, clean", p) << modbus << QByteArray() << 0;
+        QTest::addRow("%s, a zero byte", p) << modbus << QByteArray(1, '\0') << 1;
+        QTest::addRow("%s, a break and 0xFF", p) << modbus << QByteArray::fromHex("00ff") << 2;
+        QTest::addRow("%s, noise then the echo", p) << modbus << QByteArray::fromHex("00") + QByteArray("echo") << 1;
+    }
+}
+
+void TestFrames::strayBytesSkipped()
+{
+    QFETCH(bool, modbus);
+    QFETCH(QByteArray, before);
+    QFETCH(int, skipped);
+    const Request r = req(modbus ? Protocol::Modbus : Protocol::Morvane, 'R', "FB07");
+    const QByteArray frame = encodeRequest(r);
+    const QByteArray reply = modbus ? withCrc(QByteArray::fromHex("fb03020015")) : withSum(QByteArray::fromHex("2f52fb070015"));
+    QByteArray received = before;
+    received.replace("echo", frame);
+    const Located l = Frames::locateReply(r, frame, received + reply, false);
+    QCOMPARE(int(l.state), int(Located::Found));
+    QCOMPARE(l.reply.value, 21u);
+    QCOMPARE(l.skipped, skipped);
 }
 
 QTEST_GUILESS_MAIN(TestFrames)

@@ -23,11 +23,30 @@
 
 namespace {
 
-const QStringList kLines = {
-    QStringLiteral("0000,0,0,Status,F00,,2,0,0,65535,0,0,#,1,,0,0"),
-    QStringLiteral("0010,0,0,Frequency,F10,Hz,2,0,0,65535,0,0,#.##,100,,0,0"),
-    QStringLiteral("FB07,0,0,Type,Fb07,,2,0,0,65535,0,0,#,1,,0,0"),
-};
+// Rows 3..18: a run of 16 consecutive numbers from 0020 on, for block reads.
+const QStringList kLines = [] {
+    QStringList l{
+        QStringLiteral("0000,0,0,Status,F00,,2,0,0,65535,0,0,#,1,,0,0"),
+        QStringLiteral("0010,0,0,Frequency,F10,Hz,2,0,0,65535,0,0,#.##,100,,0,0"),
+        QStringLiteral("FB07,0,0,Type,Fb07,,2,0,0,65535,0,0,#,1,,0,0"),
+    };
+    for (int k = 0; k < 16; ++k)
+        l << QStringLiteral("%1,0,0,Block,F%2,,2,0,0,65535,0,0,#,1,,0,0").arg(0x20 + k, 4, 16, QLatin1Char('0')).arg(k);
+    return l;
+}();
+constexpr int kBlockRow = 3;
+constexpr quint16 kBlockBase = 100; // register 0020 + k holds 100 + k
+
+// One MODBUS read of count registers from 0020 on, checked against the peer's values.
+void checkBlock(Transaction &t, int count)
+{
+    QList<Transaction::Result> values;
+    const Transaction::Result r = t.readBlock(kBlockRow, count, &values);
+    QVERIFY2(r.ok(), qPrintable(Frames::lineErrorText(r.error)));
+    QCOMPARE(values.size(), count);
+    for (int k = 0; k < count; ++k)
+        QCOMPARE(values.at(k).value, quint32(kBlockBase + k));
+}
 
 // A libmodbus RTU server on the master side of a pseudo-terminal. It
 // frames requests itself (a gap of silence ends a frame) and lets
@@ -54,6 +73,8 @@ public:
         modbus_set_socket(m_ctx, m_pipe[1]);
         m_map->tab_registers[0xFB07] = 21;
         m_map->tab_registers[0x0010] = 6000;
+        for (int k = 0; k < 16; ++k)
+            m_map->tab_registers[0x0020 + k] = quint16(kBlockBase + k);
         m_thread = std::thread([this] { loop(); });
         return true;
     }
@@ -214,7 +235,9 @@ void TestModbusPeers::libmodbus()
     const Transaction::Result fixed = m_tr->readFixed(QStringLiteral("FB07"), Frames::Protocol::Modbus);
     QVERIFY(fixed.ok());
     QCOMPARE(fixed.value, 21u);
-    QCOMPARE(peer.frames.load(), 5);
+    checkBlock(*m_tr, 3);
+    checkBlock(*m_tr, Transaction::MaxBlockRegisters);
+    QCOMPARE(peer.frames.load(), 7);
 }
 
 void TestModbusPeers::libmodbusOnAFaultyLine_data()
@@ -287,7 +310,7 @@ void TestModbusPeers::pymodbus()
         "from pymodbus.datastore import ModbusSequentialDataBlock, ModbusSlaveContext, ModbusServerContext\n"
         "from pymodbus.transaction import ModbusRtuFramer\n"
         "hr = ModbusSequentialDataBlock(0, [0] * 0x10000)\n"
-        "hr.setValues(0xFB07, [21]); hr.setValues(0x0010, [6000])\n"
+        "hr.setValues(0xFB07, [21]); hr.setValues(0x0010, [6000]); hr.setValues(0x0020, list(range(100, 116)))\n"
         "unit = int(sys.argv[2])\n"
         "ctx = ModbusServerContext(slaves={unit: ModbusSlaveContext(hr=hr, zero_mode=True)}, single=False)\n"
         "StartSerialServer(context=ctx, framer=ModbusRtuFramer, port=sys.argv[1], baudrate=9600, parity='N',"
@@ -312,6 +335,7 @@ void TestModbusPeers::pymodbus()
     QVERIFY(written.ok());
     QCOMPARE(written.value, 4550u);
     QCOMPARE(m_tr->read(1).value, 4550u);
+    checkBlock(*m_tr, Transaction::MaxBlockRegisters);
     m_link->close();
     server.kill();
     server.waitForFinished(5000);

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+Q_DECLARE_METATYPE(Frames::LineError)
+
 namespace {
 
 class FakeClock : public Clock
@@ -118,6 +120,10 @@ const QStringList kLines = {
     QStringLiteral("0100,0,0,Wide,F100,,4,0,0,999999,0,0,#,1,,0,0"),
     QStringLiteral("FC10,0,0,Display,Fc10,,2,0,0,65535,0,0,#,1,,0,0"),
     QStringLiteral("0101,0,0,Signed wide,F101,,4,0,0,30000,0,-30000,#,1,,0,0"),
+    // A run of consecutive numbers for block reads.
+    QStringLiteral("0200,0,0,Plain,F200,,2,0,0,65535,0,0,#,1,,0,0"),
+    QStringLiteral("0201,0,0,Signed wide,F201,,4,0,0,30000,0,-30000,#,1,,0,0"),
+    QStringLiteral("0202,0,0,Wide,F202,,4,0,0,999999,0,0,#,1,,0,0"),
 };
 
 } // namespace
@@ -145,6 +151,8 @@ private Q_SLOTS:
     void displayRead();
     void writes_data();
     void writes();
+    void blockReads_data();
+    void blockReads();
     void closedPortAndMissingParameter();
     void lineIndicator();
 
@@ -422,6 +430,56 @@ void TestTransaction::writes()
     const Transaction::Result r = m_tr->write(index, value, eeprom ? Transaction::Storage::Eeprom : Transaction::Storage::Ram);
     QVERIFY(r.ok());
     QCOMPARE(m_link->written.first().toHex(), withSum(QByteArray::fromHex(frame)).toHex());
+}
+
+void TestTransaction::blockReads_data()
+{
+    QTest::addColumn<bool>("modbus");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<Frames::LineError>("error");
+    QTest::addColumn<QList<quint32>>("values");
+    QTest::addColumn<QList<bool>>("narrow");
+    using E = Frames::LineError;
+    // Each row widened as a single read widens it: 0201 is signed, 0202 reaches past 16 bits.
+    QTest::newRow("three registers") << true << 3 << QByteArray("fb03060007fffb9c40") << E::None
+                                     << QList<quint32>{7, quint32(-5), 40000} << QList<bool>{false, false, true};
+    QTest::newRow("refused with an exception") << true << 3 << QByteArray("fb8302") << E::Exception << QList<quint32>{}
+                                               << QList<bool>{};
+    QTest::newRow("one register came back") << true << 3 << QByteArray("fb03020007") << E::Timeout << QList<quint32>{}
+                                            << QList<bool>{};
+    QTest::newRow("morvane has none") << false << 3 << QByteArray() << E::BadData << QList<quint32>{} << QList<bool>{};
+    QTest::newRow("more than sixteen") << true << 17 << QByteArray() << E::BadData << QList<quint32>{} << QList<bool>{};
+    QTest::newRow("past the table") << true << 4 << QByteArray() << E::BadData << QList<quint32>{} << QList<bool>{};
+}
+
+void TestTransaction::blockReads()
+{
+    QFETCH(bool, modbus);
+    QFETCH(int, count);
+    QFETCH(QByteArray, reply);
+    QFETCH(Frames::LineError, error);
+    QFETCH(QList<quint32>, values);
+    QFETCH(QList<bool>, narrow);
+    m_tr->protocol = modbus ? Frames::Protocol::Modbus : Frames::Protocol::Morvane;
+    m_link->answer = [&](const QByteArray &) {
+        return QList<FakeLink::Piece>{{2, withCrc(QByteArray::fromHex(reply))}};
+    };
+    QList<Transaction::Result> got{Transaction::Result()};
+    const int first = m_store.indexOfComNo(QStringLiteral("0200"));
+    const Transaction::Result r = m_tr->readBlock(first, count, &got);
+    QCOMPARE(r.error, error);
+    if (reply.isEmpty()) {
+        QVERIFY(m_link->written.isEmpty());
+    } else {
+        QCOMPARE(m_link->written.size(), 1);
+        QCOMPARE(m_link->written.first().toHex(), withCrc(QByteArray::fromHex("fb03020000") + char(count)).toHex());
+    }
+    QCOMPARE(got.size(), values.size());
+    for (qsizetype k = 0; k < got.size(); ++k) {
+        QCOMPARE(got.at(k).value, values.at(k));
+        QCOMPARE(got.at(k).readAs16Bits, narrow.at(k));
+    }
 }
 
 void TestTransaction::closedPortAndMissingParameter()

@@ -1,12 +1,14 @@
 #include "gui/numberedit.h"
 #include "base/clock.h"
 #include "comm/commsetup.h"
+#include "comm/lineguard.h"
 #include "comm/seriallink.h"
 #include "gui/commsetupdialog.h"
 #include "sim/virtualdrive.h"
 #include "model/valueconversion.h"
 #include "loadenv.h"
 #include "testdata.h"
+#include "transferrig.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <cerrno>
 #include <cstring>
@@ -94,6 +97,7 @@ private Q_SLOTS:
     void fillFromTable();
     void probeFindsTheDrive();
     void probeFindsNoDrive();
+    void scanPicksADrive();
 
 private:
     void typeInto(NumberEdit *edit, const QString &text);
@@ -553,6 +557,55 @@ void TestCommSetupDialog::probeFindsNoDrive()
     QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(shownFields(), (QList<int>{1, 5, 2, 3, 1}));
     QCOMPARE(blueFields(), QStringList());
+    m_win.reset();
+    m_link.close();
+}
+
+// Two drives on the line at 19,200 bps: the scan runs beside the window,
+// holds the line, stops on a second click, and a drive picked from its list
+// gives the window its number and protocol.
+void TestCommSetupDialog::scanPicksADrive()
+{
+    VirtualDrive::Config c = TransferRig::driveConfig();
+    c.cpu = QStringLiteral("V020");
+    c.number = 3;
+    c.protocol = VirtualDrive::Protocol::Morvane;
+    c.stations = {{12, QStringLiteral("QRC5"), QStringLiteral("V110"), QStringLiteral("-2007")}};
+    VirtualDrive drive(c);
+    QVERIFY2(drive.start(), qPrintable(drive.errorString()));
+    openSample(QStringLiteral("QRA1(V020)-2004"));
+    LineGuard guard;
+    m_win->setLine(&guard, nullptr);
+    m_setup->setFixedPorts({drive.slavePath()});
+    m_setup->detectPorts();
+    m_setup->settings.timeoutMs = 30;
+    setFields({1, 4, 1, 0, 0});
+    showWindow();
+
+    click("scan");
+    QVERIFY(m_win->isScanning());
+    QVERIFY(guard.busy());
+    QVERIFY(!m_win->findChild<QPushButton *>(QStringLiteral("probe"))->isEnabled());
+    QVERIFY(!m_win->findChild<QComboBox *>(QStringLiteral("CommSpeed"))->isEnabled());
+    auto *list = m_win->findChild<QTreeWidget *>(QStringLiteral("scanList"));
+    QVERIFY(list->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(list->topLevelItemCount(), 2, 20000);
+    click("scan");
+    QVERIFY(!m_win->isScanning());
+    QVERIFY(!guard.busy());
+    QVERIFY(m_win->findChild<QComboBox *>(QStringLiteral("CommSpeed"))->isEnabled());
+    auto row = [list](int i) {
+        const QTreeWidgetItem *item = list->topLevelItem(i);
+        return QStringList{item->text(0), item->text(2), item->text(3), item->text(4)};
+    };
+    QCOMPARE(row(0), (QStringList{"3", "QRA1", "-2004", "V020"}));
+    QCOMPARE(row(1), (QStringList{"12", "QRC5", "-2007", "V110"}));
+
+    list->setCurrentItem(list->topLevelItem(1));
+    QCOMPARE(shownFields(), (QList<int>{0, 4, 1, 12, 1}));
+    QCOMPARE(blueFields(), (QStringList{"ProtocolGr1", "addressed", "driveNumber"}));
+    click("OkBtn");
+    QCOMPARE(writtenFields(), (QList<int>{0, 4, 1, 12, 1}));
     m_win.reset();
     m_link.close();
 }

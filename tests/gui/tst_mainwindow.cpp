@@ -18,6 +18,8 @@
 #include "loadenv.h"
 #include "gui/transfercommands.h"
 #include "transferrig.h"
+#include "comm/trafficlog.h"
+#include "gui/linediagnosticswindow.h"
 #include "testdata.h"
 
 #include <QApplication>
@@ -124,6 +126,7 @@ private Q_SLOTS:
     void monitorCommand();
     void printCommand();
     void printerSetupCommand();
+    void lineDiagnosticsCommand();
 };
 
 void TestMainWindow::captionAndBar()
@@ -549,6 +552,30 @@ void TestMainWindow::printerSetupCommand()
     QTimer::singleShot(0, this, [] { QApplication::activeModalWidget()->close(); });
     setup->trigger();
     QCOMPARE(f.env.state.printToPdf, !pdf);
+}
+
+// Next to the RS-232C Setup in the Files menu; it only looks at the line,
+// so a run holding the line does not keep it closed.
+void TestMainWindow::lineDiagnosticsCommand()
+{
+    TrafficLog traffic;
+    MainFixture f;
+    QVERIFY(f.start());
+    auto *window = new LineDiagnosticsWindow(*f.comm, traffic, f.env.lang, f.env.prompter, f.main.get());
+    f.main->setDiagnosticsWindow(window);
+    QAction *command = f.main->action(QStringLiteral("LineDiag"));
+    QVERIFY(command);
+    QCOMPARE(command->text(), QStringLiteral("Line Diagnostics"));
+    const QList<QAction *> files = f.main->menuBar()->actions().first()->menu()->actions();
+    const qsizetype setup = files.indexOf(f.main->action(QStringLiteral("RS232C1")));
+    QVERIFY(setup >= 0);
+    QCOMPARE(files.value(setup + 1), command);
+    f.main->setLineBusy(true);
+    QVERIFY(command->isEnabled());
+    command->trigger();
+    QVERIFY(window->isVisible());
+    QVERIFY(window->isWindow());
+    f.main->setLineBusy(false);
 }
 
 void TestMainWindow::monitorCommand()

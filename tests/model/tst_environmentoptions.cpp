@@ -127,7 +127,7 @@ void TestEnvironmentOptions::defaultsWritten_data()
         {"MNTC", "0"},        {"MNCC", "14745599"},    {"MSLTC", "16777215"}, {"MCVCCC", "0"},
         {"MCVCC", "65535"},   {"MCVBOC", "0"},         {"WHP", "0"},         {"MMG", "50"},
         {"MMCT", "5"},        {"MWC", "8421504"},      {"MTC", "8421504"},   {"MEC", "8421504"},
-        {"MZV", "0"},
+        {"MZV", "0"},         {"FastImport", "0"},
     };
     for (const auto &r : rows)
         QTest::newRow(r[0]) << QString::fromLatin1(r[0]) << QString::fromLatin1(r[1]);
@@ -164,7 +164,7 @@ void TestEnvironmentOptions::roundTrip()
     Opts a;
     changeAll(a);
     QVERIFY(a.save(file.settings, false));
-    QCOMPARE(file.settings.keys(Options).size(), 45);
+    QCOMPARE(file.settings.keys(Options).size(), 46);
 
     Settings reread(file.settings.path());
     Opts b;

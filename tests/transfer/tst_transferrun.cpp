@@ -38,6 +38,7 @@ QStringList valuesAndFlags(const ParameterStore &store)
 Q_DECLARE_METATYPE(Fault)
 Q_DECLARE_METATYPE(Prompter::Answer)
 Q_DECLARE_METATYPE(ResultReport::Kind)
+Q_DECLARE_METATYPE(VirtualDrive::BlockReads)
 
 class TestTransferRun : public QObject
 {
@@ -67,6 +68,8 @@ private Q_SLOTS:
     void qrb9FixUp();
     void automaticSave_data();
     void automaticSave();
+    void fastImport_data();
+    void fastImport();
 
 private:
     void startRig(bool modbus, const VirtualDrive::Config &config = TransferRig::driveConfig());
@@ -794,6 +797,76 @@ void TestTransferRun::automaticSave()
     QCOMPARE(QString::fromUtf8(file.readAll()),
              QStringLiteral("* Communication Error Parameters\nFH: Maximum frequency\n"));
     QVERIFY(r.env.prompter.fileRequests().isEmpty());
+}
+
+void TestTransferRun::fastImport_data()
+{
+    QTest::addColumn<bool>("modbus");
+    QTest::addColumn<bool>("option");
+    QTest::addColumn<VirtualDrive::BlockReads>("drive");
+    QTest::addColumn<int>("blockRequests"); // -1: more than one
+    QTest::addColumn<bool>("dropped");
+    using B = VirtualDrive::BlockReads;
+    QTest::newRow("modbus, blocks answered") << true << true << B::Answer << -1 << false;
+    // The drive refuses the first block: one by one after it.
+    QTest::newRow("modbus, blocks refused") << true << true << B::Refuse << 1 << true;
+    // The first block differs from the single reads that check it.
+    QTest::newRow("modbus, blocks differ") << true << true << B::Shifted << 1 << true;
+    QTest::newRow("modbus, option off") << true << false << B::Answer << 0 << false;
+    QTest::newRow("morvane, option on") << false << true << B::Answer << 0 << false;
+}
+
+// Block reads must give the table that single reads give, to the last
+// mark and report line; only the number of requests may differ.
+void TestTransferRun::fastImport()
+{
+    QFETCH(bool, modbus);
+    QFETCH(bool, option);
+    QFETCH(VirtualDrive::BlockReads, drive);
+    QFETCH(int, blockRequests);
+    QFETCH(bool, dropped);
+    startRig(modbus);
+    TransferRig &r = *m_rig;
+    QVERIFY(!r.options.fastModbusImport()); // off unless asked for
+    QVERIFY(r.drive->setValue(QStringLiteral("0003"), 4321));
+    QVERIFY(r.drive->setValue(QStringLiteral("0011"), 6000));
+    auto import = [&](bool fast, TransferRun &run) {
+        r.options.setFastModbusImport(fast);
+        QCOMPARE(run.begin(Kind::Import), TransferRun::Entry::Ready);
+        r.drive->clearRequestLog();
+        run.start();
+        run.end();
+        QCOMPARE(run.errors(), 0);
+    };
+    TransferRun single(parts());
+    import(false, single);
+    const QStringList expected = valuesAndFlags(r.env.store);
+    const QStringList expectedReport = single.report().lines;
+    const int singleRequests = int(r.drive->requestLog().size());
+    for (int i = 0; i < r.env.store.count(); ++i)
+        r.env.store.setVal(i, Val::Value, QStringLiteral("0"));
+
+    r.drive->setBlockReads(drive);
+    TransferRun fast(parts());
+    import(option, fast);
+    QCOMPARE(valuesAndFlags(r.env.store), expected);
+    QCOMPARE(fast.report().lines, expectedReport);
+    QCOMPARE(r.value("0003"), QStringLiteral("4321"));
+    int blocks = 0;
+    for (const VirtualDrive::Seen &s : r.drive->requestLog()) {
+        QVERIFY(s.quantity <= Transaction::MaxBlockRegisters);
+        // The display block FC10 asks five registers of its own.
+        blocks += s.quantity > 1 && s.comNo != QLatin1String("FC10") ? 1 : 0;
+    }
+    QCOMPARE(fast.blockReadsDropped(), dropped);
+    if (blockRequests >= 0) {
+        QCOMPARE(blocks, blockRequests);
+        return;
+    }
+    QVERIFY(blocks > 1);
+    QCOMPARE(fast.blockReads(), blocks);
+    // The first block is checked row by row; the others save their rows' requests.
+    QVERIFY2(r.drive->requestLog().size() < singleRequests / 2, "block reads take fewer requests");
 }
 
 QTEST_GUILESS_MAIN(TestTransferRun)

@@ -40,6 +40,8 @@ void CliSession::addOptions(QCommandLineParser &p)
         {QStringLiteral("id"), QStringLiteral("Inverter number 0..63 (frames carry it)."), QStringLiteral("N")},
         {QStringLiteral("broadcast"), QStringLiteral("Frames carry the broadcast address.")},
         {QStringLiteral("timeout"), QStringLiteral("Response time-out in ms (30..5000)."), QStringLiteral("MS")},
+        {QStringLiteral("trace"), QStringLiteral("Write the line traffic (hexadecimal, time-stamped) to FILE."),
+         QStringLiteral("FILE")},
     });
 }
 
@@ -99,6 +101,12 @@ bool CliSession::load(const QCommandLineParser &p)
                              ? p.value(QStringLiteral("base"))
                              : Startup::chooseBaseDir(QDir::currentPath(), QCoreApplication::applicationDirPath());
     state.setBaseDir(base);
+    traffic.setCapacity(0);
+    traffic.setEnabled(p.isSet(QStringLiteral("trace")));
+    if (p.isSet(QStringLiteral("trace")) && !traffic.setFile(p.value(QStringLiteral("trace")))) {
+        printError(QStringLiteral("--trace: %1: %2").arg(p.value(QStringLiteral("trace")), traffic.errorString()));
+        return false;
+    }
     if (!chooseInverter(p))
         return false;
     if (!language.loadBufferFrom(state.langFile)) {
@@ -111,7 +119,7 @@ bool CliSession::load(const QCommandLineParser &p)
         return false;
     conversion = std::make_unique<ValueConversion>(store);
     conversion->decimalComma = state.choice.decimalComma;
-    comm = std::make_unique<CommSetup>(state, language, prompter, store, link, clock);
+    comm = std::make_unique<CommSetup>(state, language, prompter, store, traced, clock);
     comm->loadSettings();
     options.load(state.settings);
     options.refreshControls(EnvironmentOptions::readInputs(store, state.infoFile));
@@ -188,7 +196,7 @@ bool CliSession::openLine(const QCommandLineParser &p)
         printError(language.message(3));
         return false;
     }
-    if (!link.open(path, s.line())) {
+    if (!traced.open(path, s.line())) {
         printError(QStringLiteral("%1: %2").arg(path, link.errorString()));
         if (link.openError() == SerialLink::OpenError::Permission)
             printError(QStringLiteral("Ask the administrator to add your user to the group \"dialout\"."));

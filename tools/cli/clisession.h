@@ -8,6 +8,8 @@
 #include "comm/commsetup.h"
 #include "comm/lineguard.h"
 #include "comm/seriallink.h"
+#include "comm/tracinglink.h"
+#include "comm/trafficlog.h"
 #include "model/valueconversion.h"
 #include "model/parameterstore.h"
 
@@ -54,6 +56,9 @@ public:
     ParameterStore store;
     std::unique_ptr<ValueConversion> conversion;
     TtySerialLink link;
+    // --trace FILE: every byte on the line, written as it passes.
+    TrafficLog traffic;
+    TracingLink traced{link, traffic};
     SteadyClock clock;
     std::unique_ptr<CommSetup> comm;
     // The environment options of the settings file, read live by the runs.

@@ -3,6 +3,7 @@
 #include "cmdconvert.h"
 #include "monitorcmds.h"
 #include "cmdreport.h"
+#include "cmdscan.h"
 #include "transfercmds.h"
 
 #include "comm/driveprobe.h"
@@ -220,6 +221,9 @@ int main(int argc, char **argv)
         "  write COMNO VALUE        write a raw value (RAM; --eeprom: permanent)\n"
         "  probe                    find port, protocol, baud rate and parity of a drive\n"
         "  identify                 find the drive and name its type, form and CPU version\n"
+        "  scan                     every drive on the line (inverter numbers 0..63, both\n"
+        "                           protocols unless --protocol): one line each,\n"
+        "                           id=N type=... form=... cpu=... protocol=...\n"
         "  import -o FILE.dxk       read the whole table from the drive into a parameter file\n"
         "  export FILE.dxk          write a parameter file's table into the drive\n"
         "                           [--eeprom|--ram] [--changed-only|--all]\n"
@@ -240,6 +244,7 @@ int main(int argc, char **argv)
         "  report FILE.dxk -o REPORT.pdf  the printed parameter list of a file, with the page\n"
         "                           set-up of the settings file [--changed-only]\n"
         "                           [--default-column on|off]\n\n"
+        "--trace FILE writes every byte on the line to FILE, with the time it passed.\n\n"
         "Options not given follow the \"Options\" of the settings file. Failed rows are\n"
         "listed on stderr.\n\n"
         "Exit status: 0 done, 1 compare found differences, 2 communication error (or no\n"
@@ -255,7 +260,7 @@ int main(int argc, char **argv)
     addMonitorOptions(parser);
     parser.addOption({QStringLiteral("verbose"), QStringLiteral("Log the line traffic in hexadecimal on stderr.")});
     parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("read, write, probe, identify, import, export, compare, convert, info, monitor, report"));
+                                 QStringLiteral("read, write, probe, identify, scan, import, export, compare, convert, info, monitor, report"));
     // "-1" is a value, not an option (no option starts with a digit): it
     // passes the parser in disguise.
     const QChar minus(0x2212);
@@ -292,6 +297,7 @@ int main(int argc, char **argv)
         {QStringLiteral("write"), cmdWrite},
         {QStringLiteral("probe"), cmdProbe},
         {QStringLiteral("identify"), cmdIdentify},
+        {QStringLiteral("scan"), cmdScan},
         {QStringLiteral("import"), cmdImport},
         {QStringLiteral("export"), cmdExport},
         {QStringLiteral("compare"), cmdCompare},
@@ -302,7 +308,7 @@ int main(int argc, char **argv)
     };
     if (args.isEmpty() || commands.find(args.first()) == commands.end()) {
         printError(QStringLiteral(
-            "usage: dxk740r-cli [options] read|write|probe|identify|import|export|compare|convert|info|monitor|report ...  "
+            "usage: dxk740r-cli [options] read|write|probe|identify|scan|import|export|compare|convert|info|monitor|report ...  "
             "(--help for more)"));
         return CliBadInput;
     }

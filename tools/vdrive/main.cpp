@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 
 #include <csignal>
 #include <cstdio>
@@ -65,6 +66,50 @@ struct Extras
     int vanishAfter = 0;
 };
 
+int numberOf(const QString &text, const char *option)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    if (!ok || v < 0 || v > 247)
+        fail(QStringLiteral("--%1 wants inverter numbers from 0 to 247").arg(QLatin1String(option)));
+    return v;
+}
+
+VirtualDrive::Station &stationOf(VirtualDrive::Config *c, int number)
+{
+    for (VirtualDrive::Station &s : c->stations)
+        if (s.number == number)
+            return s;
+    c->stations.append({number, {}, {}, {}});
+    return c->stations.last();
+}
+
+// --ids, --station and --silent-id: the first number of --ids is the drive's own.
+void parseStations(const QCommandLineParser &p, VirtualDrive::Config *c)
+{
+    QList<int> ids;
+    for (const QString &list : p.values(QStringLiteral("ids")))
+        for (const QString &n : list.split(u',', Qt::SkipEmptyParts))
+            ids << numberOf(n, "ids");
+    if (!ids.isEmpty() && !p.isSet(QStringLiteral("id")))
+        c->number = ids.takeFirst();
+    for (int n : std::as_const(ids))
+        if (n != c->number)
+            stationOf(c, n);
+    static const QRegularExpression station(QStringLiteral("^(\\d+)=([^()]+)\\(([^()]+)\\)(.+)$"));
+    for (const QString &s : p.values(QStringLiteral("station"))) {
+        const QRegularExpressionMatch m = station.match(s.trimmed());
+        if (!m.hasMatch())
+            fail(QStringLiteral("--station wants N=TYPE(CPU)FORM, e.g. 5=QRC5(V110)-2007"));
+        VirtualDrive::Station &st = stationOf(c, numberOf(m.captured(1), "station"));
+        st.type = m.captured(2);
+        st.cpu = m.captured(3);
+        st.form = m.captured(4);
+    }
+    for (const QString &n : p.values(QStringLiteral("silent-id")))
+        c->silentNumbers << numberOf(n, "silent-id");
+}
+
 VirtualDrive::Config parse(QCoreApplication &app, Extras *x, bool *verbose)
 {
     QCommandLineParser p;
@@ -83,6 +128,10 @@ VirtualDrive::Config parse(QCoreApplication &app, Extras *x, bool *verbose)
     opt("baud", "Baud rate: index 0..5 or bit/s (default: the drive data's).", "n");
     opt("parity", "none, even or odd (default: the drive data's).", "name");
     opt("id", "Inverter number (default: the drive data's).", "n");
+    opt("ids", "Several drives on one line: their inverter numbers, e.g. 1,5,9 (the first is --id).", "list");
+    opt("station", "Number N on the same line plays another inverter, e.g. 5=QRC5(V110)-2007 (repeatable).",
+        "N=TYPE(CPU)FORM");
+    opt("silent-id", "This inverter number is on the line but never answers (repeatable).", "n");
     opt("timing", "Answer after the time the bytes take on a real line.");
     opt("latency", "Reaction time in ms added by --timing (default 3).", "ms");
     opt("special", "Play a specially set-up drive (0998/0999 not 1/2).");
@@ -104,6 +153,8 @@ VirtualDrive::Config parse(QCoreApplication &app, Extras *x, bool *verbose)
     opt("echo", "Echo every request back, as some RS-485 adapters do.");
     opt("vanish-after", "Close the port after N replies, as an unplugged adapter.", "n");
     opt("silent-broadcast", "Act on broadcasts without replying, as MODBUS drives do.");
+    opt("block-reads", "MODBUS reads of several registers: answer, refuse (exception 02) or shifted (the "
+        "registers one further on).", "mode");
     opt("verbose", "Hex traffic on stderr (logging category dxk.vdrive.raw).");
     p.process(app);
 
@@ -131,6 +182,14 @@ VirtualDrive::Config parse(QCoreApplication &app, Extras *x, bool *verbose)
     }
     if (p.isSet(QStringLiteral("id")))
         c.number = intOption(p, QStringLiteral("id"), 0, 247);
+    parseStations(p, &c);
+    const QString blockReads = p.value(QStringLiteral("block-reads")).toLower();
+    if (blockReads == QLatin1String("refuse"))
+        c.blockReads = VirtualDrive::BlockReads::Refuse;
+    else if (blockReads == QLatin1String("shifted"))
+        c.blockReads = VirtualDrive::BlockReads::Shifted;
+    else if (!blockReads.isEmpty() && blockReads != QLatin1String("answer"))
+        fail(QStringLiteral("--block-reads wants answer, refuse or shifted"));
     c.lineTiming = p.isSet(QStringLiteral("timing"));
     if (p.isSet(QStringLiteral("latency")))
         c.latencyMs = intOption(p, QStringLiteral("latency"), 0, 10000);
@@ -224,6 +283,9 @@ int main(int argc, char *argv[])
     std::printf("drive=%s(%s)%s protocol=%s baud=%d parity=%s id=%d\n", qPrintable(c.type), qPrintable(c.cpu),
                 qPrintable(c.form), protocols[int(c.protocol)], kBauds.at(c.baudIndex),
                 qPrintable(kParities.at(c.parityIndex)), c.number);
+    for (const VirtualDrive::Station &st : c.stations)
+        std::printf("station id=%d %s\n", st.number,
+                    st.type.isEmpty() ? "" : qPrintable(st.type + u'(' + st.cpu + u')' + st.form));
     std::fflush(stdout);
 
     int sig = 0;
