@@ -70,6 +70,8 @@ private:
     void fillFromTable();
     void probeDrive();
     void updateButtons();
+    // The port as the box shows it: chosen from the list or typed.
+    QString typedPort() const;
     // Copies the fields into the core's settings, without writing them.
     void syncToSettings();
     Marked markedFields() const;

@@ -2,14 +2,14 @@
 
 #include "base/clock.h"
 #include "comm/commsetup.h"
-#include "comm/seriallink.h"
+#include "comm/portlink.h"
 #include "model/parameterstore.h"
 
 #include <QThread>
 
 namespace {
 
-// A tty that gives up as soon as the search is stopped: waits are cut into
+// A link that gives up as soon as the search is stopped: waits are cut into
 // short slices that look at the stop flag.
 class StoppableLink : public SerialLink
 {
@@ -18,35 +18,35 @@ public:
 
     bool open(const QString &path, const LineSettings &settings) override
     {
-        return !stopped() && m_tty.open(path, settings);
+        return !stopped() && m_link.open(path, settings);
     }
-    void close() override { m_tty.close(); }
-    bool isOpen() const override { return m_tty.isOpen(); }
-    QString path() const override { return m_tty.path(); }
-    OpenError openError() const override { return stopped() ? OpenError::Other : m_tty.openError(); }
-    QString errorString() const override { return m_tty.errorString(); }
-    void purge() override { m_tty.purge(); }
-    bool write(const QByteArray &bytes) override { return !stopped() && m_tty.write(bytes); }
+    void close() override { m_link.close(); }
+    bool isOpen() const override { return m_link.isOpen(); }
+    QString path() const override { return m_link.path(); }
+    OpenError openError() const override { return stopped() ? OpenError::Other : m_link.openError(); }
+    QString errorString() const override { return m_link.errorString(); }
+    void purge() override { m_link.purge(); }
+    bool write(const QByteArray &bytes) override { return !stopped() && m_link.write(bytes); }
     bool waitReadable(int timeoutMs) override
     {
         constexpr int Slice = 20;
         for (int left = timeoutMs; left > 0 && !stopped(); left -= Slice)
-            if (m_tty.waitReadable(qMin(left, Slice)))
+            if (m_link.waitReadable(qMin(left, Slice)))
                 return true;
         return false;
     }
-    QByteArray readAvailable() override { return m_tty.readAvailable(); }
-    void setRts(bool on) override { m_tty.setRts(on); }
-    bool hasRts() const override { return m_tty.hasRts(); }
+    QByteArray readAvailable() override { return m_link.readAvailable(); }
+    void setRts(bool on) override { m_link.setRts(on); }
+    bool hasRts() const override { return m_link.hasRts(); }
     // Stopped counts as gone: nothing waits out a time-out any more.
-    bool lost() const override { return stopped() || m_tty.lost(); }
-    int session() const override { return m_tty.session(); }
+    bool lost() const override { return stopped() || m_link.lost(); }
+    int session() const override { return m_link.session(); }
 
 private:
     bool stopped() const { return m_stop->load(); }
 
     std::shared_ptr<std::atomic<bool>> m_stop;
-    TtySerialLink m_tty;
+    PortLink m_link;
 };
 
 } // namespace

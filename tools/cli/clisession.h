@@ -7,7 +7,7 @@
 #include "base/clock.h"
 #include "comm/commsetup.h"
 #include "comm/lineguard.h"
-#include "comm/seriallink.h"
+#include "comm/portlink.h"
 #include "model/valueconversion.h"
 #include "model/parameterstore.h"
 
@@ -53,7 +53,7 @@ public:
     StderrPrompter prompter;
     ParameterStore store;
     std::unique_ptr<ValueConversion> conversion;
-    TtySerialLink link;
+    PortLink link;
     SteadyClock clock;
     std::unique_ptr<CommSetup> comm;
     // The environment options of the settings file, read live by the runs.
