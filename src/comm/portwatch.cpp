@@ -22,6 +22,8 @@ PortWatch::PortWatch(CommSetup &setup, const LineGuard &guard, const Language &l
 void PortWatch::start(int intervalMs)
 {
     m_timer.start(intervalMs);
+    // The first look learns whether the chosen device is there now.
+    check();
 }
 
 void PortWatch::check()
