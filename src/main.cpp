@@ -12,7 +12,8 @@
 #include "base/clock.h"
 #include "comm/lineguard.h"
 #include "comm/commsetup.h"
-#include "comm/seriallink.h"
+#include "comm/portlink.h"
+#include "comm/portwatch.h"
 #include "comm/tracinglink.h"
 #include "comm/trafficlog.h"
 #include "gui/commsetupdialog.h"
@@ -72,7 +73,7 @@ struct Core
     Language language;
     ParameterStore store;
     GuiPrompter prompter;
-    TtySerialLink link;
+    PortLink link;
     // The raw traffic, recorded while Line Diagnostics asks for it.
     TrafficLog traffic;
     TracingLink traced{link, traffic};
@@ -86,6 +87,7 @@ struct Core
     std::unique_ptr<FileCommands> files;
     LineGuard guard;
     std::unique_ptr<MaintenanceAccess> maintenance;
+    std::unique_ptr<PortWatch> portWatch;
 };
 
 // The windows of the run. The main window owns every other one (dialogs,
@@ -214,5 +216,7 @@ int main(int argc, char **argv)
     if (!main)
         return 0; // the user has seen why the start-up ended
     main->checkLineAtStart();
+    c.portWatch = std::make_unique<PortWatch>(*c.comm, c.guard, c.language, c.prompter);
+    c.portWatch->start();
     return app.exec();
 }

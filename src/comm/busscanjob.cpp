@@ -1,6 +1,7 @@
 #include "comm/busscanjob.h"
 
 #include "base/clock.h"
+#include "comm/portlink.h"
 #include "comm/stoppablelink.h"
 #include "comm/tracinglink.h"
 #include "comm/transaction.h"
@@ -32,7 +33,7 @@ void BusScanJob::start(const Setup &setup, TrafficLog *traffic)
             }, Qt::QueuedConnection);
     };
     m_thread.reset(QThread::create([this, setup, traffic, stopFlag, post] {
-        StoppableLink stoppable(std::make_unique<TtySerialLink>(), stopFlag);
+        StoppableLink stoppable(std::make_unique<PortLink>(), stopFlag);
         std::unique_ptr<TracingLink> traced = traffic ? std::make_unique<TracingLink>(stoppable, *traffic) : nullptr;
         SerialLink &link = traced ? static_cast<SerialLink &>(*traced) : stoppable;
         SteadyClock clock;

@@ -8,7 +8,9 @@
 #include "comm/driveprobe.h"
 #include "model/valueconversion.h"
 #include "model/parameterstore.h"
+#include "comm/portaccess.h"
 #include "comm/portdetection.h"
+#include "comm/portentry.h"
 #include "comm/seriallink.h"
 
 CommSetup::CommSetup(AppState &state, Language &language, Prompter &prompter, const ParameterStore &store,
@@ -30,11 +32,23 @@ void CommSetup::detectPorts()
     const QString before = m_ports.isEmpty() ? settings.portName : selectedPort();
     m_link.close();
     m_ports = m_fixedPorts.isEmpty() ? PortDetection::detect(settings.extraPorts) : m_fixedPorts;
+    // A server typed into the setup window is no file to find: it stays
+    // listed while it is the chosen port.
+    for (const QString &entry : {settings.portName, before})
+        if (m_fixedPorts.isEmpty() && PortEntry::isNetwork(entry) && !m_ports.contains(entry))
+            m_ports << entry;
     const int again = int(m_ports.indexOf(before));
     if (!before.isEmpty() && again >= 0)
         settings.portIndex = again;
     else if (settings.portIndex >= m_ports.size())
         settings.portIndex = 0;
+}
+
+int CommSetup::addPort(const QString &entry)
+{
+    if (!m_ports.contains(entry))
+        m_ports << entry;
+    return int(m_ports.indexOf(entry));
 }
 
 void CommSetup::applyToTransaction()
@@ -272,20 +286,7 @@ void CommSetup::fillFromTable(const ValueConversion &conversion)
 
 QString CommSetup::openFailureText(const QString &port, SerialLink::OpenError error, const QString &detail) const
 {
-    const QString section = QStringLiteral("RS232C");
-    switch (error) {
-    case SerialLink::OpenError::Permission:
-        return m_lang
-            .text(section, QStringLiteral("Dialout"),
-                  QStringLiteral("You may not use %1. Ask the administrator to add your user to the group \"dialout\", "
-                                 "then log in again."))
-            .arg(port);
-    case SerialLink::OpenError::Busy:
-        return m_lang.text(section, QStringLiteral("Busy"), QStringLiteral("%1 is in use by another program.")).arg(port);
-    default:
-        return m_lang.text(section, QStringLiteral("NotOpened"), QStringLiteral("%1 could not be opened: %2"))
-            .arg(port, detail);
-    }
+    return PortAccess::failureText(m_lang, port, error, detail);
 }
 
 QString CommSetup::noDriveText(const DriveProbe::Result &result) const

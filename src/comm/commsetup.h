@@ -37,6 +37,8 @@ public:
 
     // Rebuilds the port list, keeping the selected port when it is still there.
     void detectPorts();
+    // Adds a port entry the user typed (a serial device server); its index.
+    int addPort(const QString &entry);
     // Selects the port saved by name when the list has it.
     void followPortName();
     // Only these ports, whatever the machine has (a port named on the CLI).
@@ -87,8 +89,8 @@ public:
     // A bus scan of the selected port with the selected line settings.
     BusScanJob::Setup scanSetup() const;
 
-    // Why a port would not open, in the user's language: no permission
-    // (the "dialout" group), in use by another program, or the system's reason.
+    // Why a port would not open, in the user's language, with its cause
+    // (PortAccess): the group, the program holding it, gone, no server.
     QString openFailureText(const QString &port, SerialLink::OpenError error, const QString &detail) const;
     // Message4 with the reasons of the ports that would not open.
     QString noDriveText(const DriveProbe::Result &result) const;

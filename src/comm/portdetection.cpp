@@ -1,5 +1,7 @@
 #include "comm/portdetection.h"
 
+#include "comm/portentry.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSerialPortInfo>
@@ -8,6 +10,9 @@ namespace PortDetection {
 
 QStringList expand(const QString &pattern)
 {
+    // A serial device server is listed as it is written.
+    if (PortEntry::isNetwork(pattern))
+        return {pattern.trimmed()};
     const QFileInfo info(pattern);
     const QString name = info.fileName();
     if (!name.contains(u'*') && !name.contains(u'?') && !name.contains(u'[')) {

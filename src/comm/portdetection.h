@@ -9,7 +9,8 @@
 namespace PortDetection {
 
 QStringList detect(const QStringList &extraPatterns);
-// Existing paths matching one pattern ("/dev/pts/*", "/tmp/vdrive"), sorted.
+// Existing paths matching one pattern ("/dev/pts/*", "/tmp/vdrive"), sorted;
+// a serial device server ("tcp://host:4001") as it is.
 QStringList expand(const QString &pattern);
 
 } // namespace PortDetection

@@ -34,6 +34,12 @@ void Transaction::markLineError(LineError reason)
     setLine(LineState::Error, reason);
 }
 
+void Transaction::clearLineError()
+{
+    if (m_line == LineState::Error)
+        setLine(LineState::Idle);
+}
+
 Frames::Request Transaction::request(const QString &comNo, int dataSize, char command) const
 {
     Frames::Request r;

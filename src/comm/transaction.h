@@ -87,6 +87,8 @@ public:
     LineState lineState() const { return m_line; }
     // The port could not be opened: the indicator shows the error.
     void markLineError(Frames::LineError reason = Frames::LineError::NotOpen);
+    // The port is back: the indicator leaves its error.
+    void clearLineError();
     // Milliseconds after the start of the last good exchange before the
     // indicator goes back to idle.
     static constexpr int IdleAfterMs = 300;

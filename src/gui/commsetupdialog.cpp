@@ -7,6 +7,7 @@
 #include "comm/busscanjob.h"
 #include "comm/commsetup.h"
 #include "comm/lineguard.h"
+#include "comm/portentry.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -88,6 +89,9 @@ CommSetupDialog::CommSetupDialog(CommSetup &setup, Language &language, Prompter 
     m_port = new QComboBox(m_portBox);
     m_port->setObjectName(QStringLiteral("port"));
     m_port->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // A serial device server (tcp://HOST:PORT, rfc2217://HOST:PORT) is typed in.
+    m_port->setEditable(true);
+    m_port->setInsertPolicy(QComboBox::NoInsert);
     portLayout->addWidget(m_port);
     layout->addWidget(m_portBox);
 
@@ -187,6 +191,7 @@ CommSetupDialog::CommSetupDialog(CommSetup &setup, Language &language, Prompter 
     connect(m_cancel, &QPushButton::clicked, this, &CommSetupDialog::cancel);
     connect(m_driveNumber, &QAbstractSpinBox::editingFinished, this, [this] { checkDriveNumber(); });
     connect(m_timeout, &QAbstractSpinBox::editingFinished, this, [this] { checkTimeout(); });
+    connect(m_port->lineEdit(), &QLineEdit::editingFinished, this, [this] { checkPort(); });
     m_driveNumber->onStep = [this](int steps) { stepNumber(m_driveNumber, steps, kIdMin, kIdMax, true); };
     m_timeout->onStep = [this](int steps) { stepNumber(m_timeout, steps, kTimeMin, kTimeMax, false); };
 
@@ -199,7 +204,8 @@ CommSetupDialog::~CommSetupDialog()
     stopScan();
     // Fields losing the focus while the window goes away must not check
     // themselves against a half-destroyed window.
-    for (QWidget *field : {static_cast<QWidget *>(m_driveNumber), static_cast<QWidget *>(m_timeout)})
+    for (QWidget *field : {static_cast<QWidget *>(m_driveNumber), static_cast<QWidget *>(m_timeout),
+                           static_cast<QWidget *>(m_port->lineEdit())})
         disconnect(field, nullptr, this, nullptr);
 }
 
@@ -250,8 +256,8 @@ void CommSetupDialog::syncFromSettings()
     for (const QString &port : m_setup.ports())
         m_port->addItem(port);
     m_port->setCurrentIndex(m_setup.ports().isEmpty() ? -1 : s.portIndex);
-    m_port->setEnabled(!m_setup.ports().isEmpty());
-    m_portBox->setEnabled(!m_setup.ports().isEmpty());
+    if (m_port->currentIndex() < 0)
+        m_port->setEditText(QString());
     m_commSpeed->setCurrentIndex(s.baudIndex);
     m_commParity->setCurrentIndex(s.parityIndex);
     m_direction->setCurrentIndex(s.direction);
@@ -343,13 +349,23 @@ bool CommSetupDialog::checkTimeout()
     return checkNumber(m_timeout, kTimeMin, kTimeMax);
 }
 
+QString CommSetupDialog::typedPort() const
+{
+    return m_port->currentText().trimmed();
+}
+
 bool CommSetupDialog::checkPort()
 {
-    // Without a detected port there is nothing to choose; that must not lock the window.
-    if (m_setup.ports().isEmpty())
+    if (m_checking)
         return true;
-    if (m_port->currentIndex() < 0)
+    const QString typed = typedPort();
+    // Without a detected port there is nothing to choose; that must not lock the window.
+    if (typed.isEmpty() && m_setup.ports().isEmpty())
+        return true;
+    if (!m_setup.ports().contains(typed) && !PortEntry::parse(typed).isNetwork())
         return refuse(m_port, 68);
+    if (m_invalidField == m_port)
+        m_invalidField = nullptr;
     return true;
 }
 
@@ -380,8 +396,9 @@ void CommSetupDialog::syncToSettings()
     s.addressed = m_addressed->isChecked();
     s.broadcast = m_broadcast->isChecked();
     s.driveNumber = m_driveNumber->value();
-    if (m_port->currentIndex() >= 0)
-        s.portIndex = m_port->currentIndex();
+    const QString typed = typedPort();
+    if (m_setup.ports().contains(typed) || PortEntry::parse(typed).isNetwork())
+        s.portIndex = m_setup.addPort(typed);
     s.baudIndex = m_commSpeed->currentIndex();
     s.parityIndex = m_commParity->currentIndex();
     s.direction = qMax(0, m_direction->currentIndex());
@@ -400,7 +417,7 @@ CommSetupDialog::Marked CommSetupDialog::markedFields() const
     m.protocol = m_protocolGroup->checkedId();
     m.addressed = m_addressed->isChecked();
     m.driveNumber = m_driveNumber->value();
-    m.port = m_port->currentText();
+    m.port = typedPort();
     m.baud = m_commSpeed->currentIndex();
     m.parity = m_commParity->currentIndex();
     return m;

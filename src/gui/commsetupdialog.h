@@ -91,6 +91,8 @@ private:
     void takeScanHit(QTreeWidgetItem *item);
     void setScanning(bool on);
     void updateButtons();
+    // The port as the box shows it: chosen from the list or typed.
+    QString typedPort() const;
     // Copies the fields into the core's settings, without writing them.
     void syncToSettings();
     Marked markedFields() const;

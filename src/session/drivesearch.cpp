@@ -2,7 +2,7 @@
 
 #include "base/clock.h"
 #include "comm/commsetup.h"
-#include "comm/seriallink.h"
+#include "comm/portlink.h"
 #include "comm/stoppablelink.h"
 #include "model/parameterstore.h"
 
@@ -29,7 +29,7 @@ void DriveSearch::start(CommSetup &setup, const QString &catalogueFile, int save
     auto stopFlag = m_stop;
     const int generation = ++m_generation;
     m_thread.reset(QThread::create([this, settings, ports, catalogueFile, savedPort, stopFlag, generation] {
-        StoppableLink link(std::make_unique<TtySerialLink>(), stopFlag);
+        StoppableLink link(std::make_unique<PortLink>(), stopFlag);
         SteadyClock clock;
         const ParameterStore noTable; // the search reads by number only
         CommSetup line(m_state, m_lang, m_prompter, noTable, link, clock);

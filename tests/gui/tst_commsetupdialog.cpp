@@ -88,6 +88,8 @@ private Q_SLOTS:
     void cancelRestoresAndStillWrites();
     void okWritesTheKeys();
     void portsFromSettings();
+    void typedPort_data();
+    void typedPort();
     void buttonsEnabled_data();
     void buttonsEnabled();
     void fillFromDefaults_data();
@@ -270,6 +272,41 @@ void TestCommSetupDialog::portsFromSettings()
     QVERIFY(!m_setup->checkConnection());
     QVERIFY(!m_setup->transferCommandsEnabled());
     QCOMPARE(m_setup->transaction().lineState(), Transaction::LineState::Error);
+}
+
+void TestCommSetupDialog::typedPort_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("serial device server") << "rfc2217://10.1.2.3:4001" << true;
+    QTest::newRow("server without a port") << "tcp://10.1.2.3" << false;
+    QTest::newRow("no such port") << "ttyUSB9" << false;
+}
+
+void TestCommSetupDialog::typedPort()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    auto *port = m_win->findChild<QComboBox *>(QStringLiteral("port"));
+    port->setFocus();
+    port->lineEdit()->selectAll();
+    QTest::keyClicks(port->lineEdit(), typed);
+    QTest::mouseClick(m_win->findChild<QPushButton *>(QStringLiteral("OkBtn")), Qt::LeftButton);
+    QCOMPARE(m_win->isVisible(), !accepted);
+    const Settings &s = m_env->state.settings;
+    if (!accepted) {
+        QCOMPARE(m_env->prompter.texts().last(), QStringLiteral("M68"));
+        QVERIFY(!s.hasKey(QStringLiteral("Comms"), QStringLiteral("CommportName")));
+        return;
+    }
+    QVERIFY(m_env->prompter.texts().isEmpty());
+    QCOMPARE(s.readString(QStringLiteral("Comms"), QStringLiteral("CommportName")), typed);
+    // Next time the window opens the server is listed and chosen again.
+    m_setup->loadSettings();
+    m_win->show();
+    QCOMPARE(port->currentText(), typed);
+    QCOMPARE(m_setup->selectedPort(), typed);
+    QCOMPARE(s.readInteger(QStringLiteral("Comms"), QStringLiteral("Commport"), -1), int(m_setup->ports().indexOf(typed)));
 }
 
 void TestCommSetupDialog::openSample(const QString &inverter)

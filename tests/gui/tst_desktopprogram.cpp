@@ -34,9 +34,11 @@ private Q_SLOTS:
     void cleanup();
     void sessionEndsByExit();
     void secondCopyRefused();
+    void unpluggedAdapterComesBack();
     void startupExceptionShown();
 
 private:
+    void startDrive();
     QString base(const QString &rel = QString()) const { return m_dir->filePath(QStringLiteral("base/") + rel); }
     QProcessEnvironment environment(const QString &script) const;
     void start(QProcess &program, const QStringList &script) const;
@@ -56,6 +58,18 @@ void TestDesktopProgram::init()
         QVERIFY(QFile::link(builtDataDir() + u'/' + QLatin1String(sub), base(QLatin1String(sub))));
     // The drive behind a link, so the settings can name its port.
     const QString link = m_dir->filePath(QStringLiteral("ttyDrive"));
+    startDrive();
+    // The shipped settings file, and where the extra port is.
+    QFile shipped(QStringLiteral(DXK_SOURCE_DIR "/data/DXK740R.ini"));
+    QVERIFY(shipped.open(QIODevice::ReadOnly));
+    QFile settings(base(QStringLiteral("DXK740R.ini")));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write(shipped.readAll() + "[Comms]\nPorts=" + link.toUtf8() + '\n');
+}
+
+void TestDesktopProgram::startDrive()
+{
+    const QString link = m_dir->filePath(QStringLiteral("ttyDrive"));
     m_drive.start(builtDataDir() + QStringLiteral("/dxk740r-vdrive"),
                   {QStringLiteral("--base"), builtDataDir(), QStringLiteral("--type"), QStringLiteral("QRA1"),
                    QStringLiteral("--cpu"), QStringLiteral("V030"), QStringLiteral("--form"), QStringLiteral("-2004"),
@@ -70,12 +84,6 @@ void TestDesktopProgram::init()
                 m_portIndex = line.mid(6).toInt();
         }
     QVERIFY2(m_portIndex >= 0, m_drive.readAllStandardError().constData());
-    // The shipped settings file, and where the extra port is.
-    QFile shipped(QStringLiteral(DXK_SOURCE_DIR "/data/DXK740R.ini"));
-    QVERIFY(shipped.open(QIODevice::ReadOnly));
-    QFile settings(base(QStringLiteral("DXK740R.ini")));
-    QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write(shipped.readAll() + "[Comms]\nPorts=" + link.toUtf8() + '\n');
 }
 
 void TestDesktopProgram::cleanup()
@@ -161,6 +169,40 @@ void TestDesktopProgram::secondCopyRefused()
     QFile(go).open(QIODevice::WriteOnly);
     const Run r = finish(first);
     QVERIFY2(r.status == 0, qPrintable(QString::fromLocal8Bit(firstErr) + r.err));
+}
+
+void TestDesktopProgram::unpluggedAdapterComesBack()
+{
+    // The drive's pty and its link vanish as an unplugged adapter's device
+    // and by-id name do; a new drive under the same link is the adapter
+    // plugged in again. The program says so at once and imports again
+    // without a restart.
+    QFile settings(base(QStringLiteral("DXK740R.ini")));
+    QVERIFY(settings.open(QIODevice::Append));
+    settings.write("CommportName=" + m_dir->filePath(QStringLiteral("ttyDrive")).toUtf8() + "\n");
+    settings.close();
+    QProcess program;
+    const QString replugged = m_dir->filePath(QStringLiteral("replugged"));
+    // The main window is up once it can be grabbed: the watch has had its first look.
+    start(program, {"expect I_TypeForm QRA1", "expect I_CpuForm V030", "expect I_CapaForm -2004", "click ok",
+                    "grab MainWindow " + m_dir->filePath(QStringLiteral("main.png")), "answer ok",
+                    "await " + replugged, "trigger DownLoad", "click ProgressWindow/StBtn", "close ResultWindow",
+                    "trigger ParaSaveChangeName", "file again.dxk", "trigger ToolsEnd"});
+    QByteArray err;
+    QTRY_VERIFY_WITH_TIMEOUT((err += program.readAllStandardError()).contains("script: grab MainWindow"), 60000);
+    m_drive.terminate();
+    QVERIFY(m_drive.waitForFinished(10000));
+    QTRY_VERIFY_WITH_TIMEOUT((err += program.readAllStandardError()).contains(" went away."), 30000);
+    startDrive();
+    QFile(replugged).open(QIODevice::WriteOnly);
+    const Run r = finish(program);
+    err += r.err.toLocal8Bit();
+    QVERIFY2(r.status == 0, err.constData());
+    QVERIFY2(err.contains("script: message: " + m_dir->filePath(QStringLiteral("ttyDrive")).toUtf8() + " went away."),
+             err.constData());
+    QFile saved(base(QStringLiteral("again.dxk")));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QVERIFY(saved.readAll().replace("\r\n", "\n").contains("\n0011,6000,"));
 }
 
 void TestDesktopProgram::startupExceptionShown()

@@ -33,7 +33,8 @@ void CliSession::addOptions(QCommandLineParser &p)
         {QStringLiteral("form"), QStringLiteral("Inverter form, e.g. -2004."), QStringLiteral("NAME")},
         {QStringLiteral("cpu"), QStringLiteral("CPU version code, e.g. V030."), QStringLiteral("CODE")},
         {QStringLiteral("lang"), QStringLiteral("Language, e.g. English."), QStringLiteral("NAME")},
-        {QStringLiteral("port"), QStringLiteral("Serial device path."), QStringLiteral("PATH")},
+        {QStringLiteral("port"), QStringLiteral("Serial device path, tcp://HOST:PORT or rfc2217://HOST:PORT."),
+         QStringLiteral("PATH")},
         {QStringLiteral("protocol"), QStringLiteral("morvane or modbus."), QStringLiteral("NAME")},
         {QStringLiteral("baud"), QStringLiteral("1200, 2400, 4800, 9600, 19200 or 38400."), QStringLiteral("N")},
         {QStringLiteral("parity"), QStringLiteral("none, even or odd."), QStringLiteral("NAME")},
@@ -197,9 +198,7 @@ bool CliSession::openLine(const QCommandLineParser &p)
         return false;
     }
     if (!traced.open(path, s.line())) {
-        printError(QStringLiteral("%1: %2").arg(path, link.errorString()));
-        if (link.openError() == SerialLink::OpenError::Permission)
-            printError(QStringLiteral("Ask the administrator to add your user to the group \"dialout\"."));
+        printError(comm->openFailureText(path, traced.openError(), traced.errorString()));
         return false;
     }
     return true;

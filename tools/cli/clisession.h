@@ -7,7 +7,7 @@
 #include "base/clock.h"
 #include "comm/commsetup.h"
 #include "comm/lineguard.h"
-#include "comm/seriallink.h"
+#include "comm/portlink.h"
 #include "comm/tracinglink.h"
 #include "comm/trafficlog.h"
 #include "model/valueconversion.h"
@@ -55,7 +55,7 @@ public:
     StderrPrompter prompter;
     ParameterStore store;
     std::unique_ptr<ValueConversion> conversion;
-    TtySerialLink link;
+    PortLink link;
     // --trace FILE: every byte on the line, written as it passes.
     TrafficLog traffic;
     TracingLink traced{link, traffic};
