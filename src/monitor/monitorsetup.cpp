@@ -105,9 +105,12 @@ QString normalKey(const QString &key)
     const QString comNo = key.left(4).toUpper();
     if (key.size() == 4)
         return comNo;
+    // Shorter words are names ("XYZ"), never keys.
+    if (key.size() < 6 || key.at(4) != u'-')
+        return {};
     bool ok = false;
     const int bit = key.mid(5).toInt(&ok);
-    return key.at(4) == u'-' && ok ? comNo + u'-' + QString::number(bit) : QString();
+    return ok ? comNo + u'-' + QString::number(bit) : QString();
 }
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "monitor/chartrange.h"
+#include "monitor/monitorsetup.h"
 #include "monitor/runstop.h"
 #include "monitor/sampling.h"
 #include "storefill.h"
@@ -34,6 +35,8 @@ private Q_SLOTS:
     void chartZoom_data();
     void chartZoom();
     void triggerMarker();
+    void itemLookup_data();
+    void itemLookup();
 };
 
 void TestMonitorFigures::trigger_data()
@@ -406,6 +409,35 @@ void TestMonitorFigures::triggerMarker()
     QCOMPARE(levelAtPixel(110, 10, 210, 200), 100);
     for (int level : {0, 25, 50, 99, 100})
         QCOMPARE(levelAtPixel(pixelOfLevel(level, 10, 210, 100), 10, 210, 100), level);
+}
+
+void TestMonitorFigures::itemLookup_data()
+{
+    QTest::addColumn<QString>("wanted");
+    QTest::addColumn<int>("item");
+    QTest::newRow("key") << "FE00" << 0;
+    QTest::newRow("key in small letters") << "fe00" << 0;
+    QTest::newRow("bit key") << "FE01-3" << 1;
+    QTest::newRow("bit with leading zero") << "FE01-03" << 1;
+    QTest::newRow("other bit") << "FE01-4" << -1;
+    QTest::newRow("name, any case") << "OUTPUT FREQUENCY" << 0;
+    QTest::newRow("bit item's name") << "Status: running" << 1;
+    QTest::newRow("short word") << "XYZ" << -1;
+    QTest::newRow("five letters") << "FE01-" << -1;
+    QTest::newRow("one letter") << "F" << -1;
+    QTest::newRow("empty") << "" << -1;
+    QTest::newRow("no dash") << "FE01x3" << -1;
+    QTest::newRow("four-letter name") << "Load" << 2;
+}
+
+void TestMonitorFigures::itemLookup()
+{
+    QFETCH(QString, wanted);
+    QFETCH(int, item);
+    MonitorItems items;
+    items.keys = QStringList{"FE00", "FE01-03", "FE02"};
+    items.names = QStringList{"Output frequency", "Status: running", "Load"};
+    QCOMPARE(items.find(wanted), item);
 }
 
 QTEST_GUILESS_MAIN(TestMonitorFigures)
