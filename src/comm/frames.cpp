@@ -18,7 +18,8 @@ QString lineErrorText(LineError e)
     case LineError::WriteFailed: return QStringLiteral("the request could not be sent");
     case LineError::TooWide: return QStringLiteral("the value does not fit the 16 bits of a MODBUS register; nothing was sent");
     case LineError::ExtraBytes: return QStringLiteral("more bytes followed the reply; it was not used");
-    case LineError::BroadcastRead: return QStringLiteral("no drive answers a MODBUS broadcast; reading needs \"Set number\"");
+    case LineError::BroadcastRead:
+        return QStringLiteral("no drive answers a MODBUS broadcast (address 0); reading needs \"Set number\" with a number from 1");
     }
     return QString();
 }
@@ -182,7 +183,8 @@ QByteArray encodeRequest(const Request &r)
 
 bool isModbusBroadcast(const Request &r)
 {
-    return r.protocol == Protocol::Modbus && !r.byNumber && !r.setNumber && r.broadcast;
+    // Address 0 is the broadcast, also when it is the number set.
+    return r.protocol == Protocol::Modbus && modbusAddress(r) == 0;
 }
 
 Located locateReply(const Request &r, const QByteArray &request, const QByteArray &received, bool echoFirst)

@@ -143,6 +143,7 @@ private Q_SLOTS:
     void bytesAfterTheReply();
     void modbus32Bit_data();
     void modbus32Bit();
+    void modbusBroadcast_data();
     void modbusBroadcast();
     void portLost();
     void omitLeader();
@@ -318,10 +319,23 @@ void TestTransaction::modbus32Bit()
     QCOMPARE(r.readAs16Bits, index == 2);
 }
 
+void TestTransaction::modbusBroadcast_data()
+{
+    QTest::addColumn<bool>("broadcast");
+    QTest::addColumn<bool>("addressed");
+    QTest::newRow("Broadcast") << true << false;
+    // On the wire the same frame: address 0.
+    QTest::newRow("Set number 0") << false << true;
+}
+
 void TestTransaction::modbusBroadcast()
 {
+    QFETCH(bool, broadcast);
+    QFETCH(bool, addressed);
     m_tr->protocol = Frames::Protocol::Modbus;
-    m_tr->broadcast = true;
+    m_tr->broadcast = broadcast;
+    m_tr->addressed = addressed;
+    m_tr->driveNumber = 0;
     // A drive that answers anyway proves nothing.
     m_link->answer = [&](const QByteArray &request) { return QList<FakeLink::Piece>{{5, request}}; };
     const qint64 start = m_clock->now;
