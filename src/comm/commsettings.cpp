@@ -5,6 +5,24 @@
 namespace {
 const QString kComms = QStringLiteral("Comms");
 
+// The keys of section "Comms" as the settings file spells them; files in
+// use rely on these spellings, so only the names in code are ours.
+namespace Key {
+const QString port = QStringLiteral("Commport");
+const QString portName = QStringLiteral("CommportName");
+const QString protocol = QStringLiteral("Prtocol");
+const QString baudRate = QStringLiteral("Baudrate");
+const QString parity = QStringLiteral("Parity");
+const QString stopBits = QStringLiteral("Stopbits");
+const QString dataBits = QStringLiteral("Bytesize");
+const QString driveNumber = QStringLiteral("ID");
+const QString addressed = QStringLiteral("AppendNo");
+const QString broadcast = QStringLiteral("Douhou");
+const QString timeout = QStringLiteral("Delay");
+const QString direction = QStringLiteral("Direction");
+const QString extraPorts = QStringLiteral("Ports");
+} // namespace Key
+
 int clampIndex(int v, int max, int def)
 {
     return v < 0 || v > max ? def : v;
@@ -48,19 +66,19 @@ LineSettings CommSettings::line() const
 
 void CommSettings::load(const Settings &s)
 {
-    protocol = clampIndex(s.readInteger(kComms, QStringLiteral("Prtocol"), 0), 1, 0);
-    baudIndex = clampIndex(s.readInteger(kComms, QStringLiteral("Baudrate"), 3), 5, 3);
-    portIndex = qMax(0, s.readInteger(kComms, QStringLiteral("Commport"), 0));
-    parityIndex = clampIndex(s.readInteger(kComms, QStringLiteral("Parity"), 1), 2, 1);
-    stopIndex = clampIndex(s.readInteger(kComms, QStringLiteral("Stopbits"), 0), 2, 0);
-    sizeIndex = clampIndex(s.readInteger(kComms, QStringLiteral("Bytesize"), 1), 1, 1);
-    driveNumber = qBound(0, s.readInteger(kComms, QStringLiteral("ID"), 0), 63);
-    addressed = s.readBool(kComms, QStringLiteral("AppendNo"), false);
-    broadcast = s.readBool(kComms, QStringLiteral("Douhou"), false);
-    timeoutMs = qBound(30, s.readInteger(kComms, QStringLiteral("Delay"), 200), 5000);
-    portName = s.readString(kComms, QStringLiteral("CommportName"));
-    direction = clampIndex(s.readInteger(kComms, QStringLiteral("Direction"), 0), 2, 0);
-    extraPorts = s.readString(kComms, QStringLiteral("Ports")).split(u';', Qt::SkipEmptyParts);
+    protocol = clampIndex(s.readInteger(kComms, Key::protocol, 0), 1, 0);
+    baudIndex = clampIndex(s.readInteger(kComms, Key::baudRate, 3), 5, 3);
+    portIndex = qMax(0, s.readInteger(kComms, Key::port, 0));
+    parityIndex = clampIndex(s.readInteger(kComms, Key::parity, 1), 2, 1);
+    stopIndex = clampIndex(s.readInteger(kComms, Key::stopBits, 0), 2, 0);
+    sizeIndex = clampIndex(s.readInteger(kComms, Key::dataBits, 1), 1, 1);
+    driveNumber = qBound(0, s.readInteger(kComms, Key::driveNumber, 0), 63);
+    addressed = s.readBool(kComms, Key::addressed, false);
+    broadcast = s.readBool(kComms, Key::broadcast, false);
+    timeoutMs = qBound(30, s.readInteger(kComms, Key::timeout, 200), 5000);
+    portName = s.readString(kComms, Key::portName);
+    direction = clampIndex(s.readInteger(kComms, Key::direction, 0), 2, 0);
+    extraPorts = s.readString(kComms, Key::extraPorts).split(u';', Qt::SkipEmptyParts);
     for (QString &p : extraPorts)
         p = p.trimmed();
 }
@@ -68,17 +86,17 @@ void CommSettings::load(const Settings &s)
 void CommSettings::save(Settings &s) const
 {
     Settings::Batch batch(s);
-    s.writeInteger(kComms, QStringLiteral("Commport"), portIndex);
-    s.writeInteger(kComms, QStringLiteral("Prtocol"), protocol);
-    s.writeInteger(kComms, QStringLiteral("Baudrate"), baudIndex);
-    s.writeInteger(kComms, QStringLiteral("Parity"), parityIndex);
-    s.writeInteger(kComms, QStringLiteral("Stopbits"), stopIndex);
-    s.writeInteger(kComms, QStringLiteral("Bytesize"), sizeIndex);
-    s.writeInteger(kComms, QStringLiteral("ID"), driveNumber);
-    s.writeBool(kComms, QStringLiteral("AppendNo"), addressed);
-    s.writeBool(kComms, QStringLiteral("Douhou"), broadcast);
-    s.writeInteger(kComms, QStringLiteral("Delay"), timeoutMs);
+    s.writeInteger(kComms, Key::port, portIndex);
+    s.writeInteger(kComms, Key::protocol, protocol);
+    s.writeInteger(kComms, Key::baudRate, baudIndex);
+    s.writeInteger(kComms, Key::parity, parityIndex);
+    s.writeInteger(kComms, Key::stopBits, stopIndex);
+    s.writeInteger(kComms, Key::dataBits, sizeIndex);
+    s.writeInteger(kComms, Key::driveNumber, driveNumber);
+    s.writeBool(kComms, Key::addressed, addressed);
+    s.writeBool(kComms, Key::broadcast, broadcast);
+    s.writeInteger(kComms, Key::timeout, timeoutMs);
     if (!portName.isEmpty())
-        s.writeString(kComms, QStringLiteral("CommportName"), portName);
-    s.writeInteger(kComms, QStringLiteral("Direction"), direction);
+        s.writeString(kComms, Key::portName, portName);
+    s.writeInteger(kComms, Key::direction, direction);
 }

@@ -22,8 +22,8 @@ struct CommSettings
     int stopIndex = 0;      // "Stopbits": 1, 1.5, 2
     int sizeIndex = 1;      // "Bytesize": 7, 8
     int driveNumber = 0;    // "ID": inverter number 0..63
-    bool addressed = false; // "AppendNo": frames carry the number
-    bool broadcast = false; // "Douhou": frames carry the broadcast address
+    bool addressed = false; // frames carry the number
+    bool broadcast = false; // frames carry the broadcast address
     int timeoutMs = 200;    // "Delay": response time-out in ms
     // "Direction": how an RS-485 adapter is switched (LineSettings::Direction).
     int direction = 0;
